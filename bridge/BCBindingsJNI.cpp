@@ -1,0 +1,112 @@
+#include "bridge/BCBindingsJNI.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+using namespace bc::jni;
+
+namespace {
+
+JavaVM* javaVM = nullptr;
+
+const HostClass kHost{&javaVM, "com/tovik/bcframework/jni/BCBindings",
+                      "Exception in BCBindingsJNI.", nullptr};
+
+// The canvas height as a whole number: cut towards zero, held in the 32-bit signed range
+// (NaN gives 0), and made a float again.
+float wholeCanvasHeight(float height) {
+  if (std::isnan(height)) return 0.0f;
+  const double value = height;
+  std::int32_t whole;
+  if (value >= 2147483647.0)
+    whole = std::numeric_limits<std::int32_t>::max();
+  else if (value <= -2147483648.0)
+    whole = std::numeric_limits<std::int32_t>::min();
+  else
+    whole = static_cast<std::int32_t>(value);
+  return static_cast<float>(whole);
+}
+
+}  // namespace
+
+void BCBindingsJNI::setJavaVM(JavaVM* vm) { javaVM = vm; }
+
+bool BCBindingsJNI::findStaticMethod(StaticMethodRef& ref, const char* method,
+                                     const char* signature) {
+  return bc::jni::findStaticMethod(kHost, ref, method, signature);
+}
+
+void BCBindingsJNI::checkJavaException(JNIEnv* env) { bc::jni::checkJavaException(kHost, env); }
+
+#define BC_DEFINE_JNI_MEMBER_Generated(F, operation, member, ...)                            \
+  BC_JNI_RESULT(F) BCBindingsJNI::member(BC_PARAMS(BC_JNI_PARAM, __VA_ARGS__)) {             \
+    using Family = family::F;                                                                \
+    return valueOrFallback<Family>(                                                          \
+        invokeStatic<Family>(kHost, #operation __VA_OPT__(, ) BC_ARGS(__VA_ARGS__)));          \
+  }
+#define BC_DEFINE_JNI_MEMBER_HandWritten(...)
+#define BC_DEFINE_JNI_MEMBER(F, operation, member, definition, ...) \
+  BC_CAT(BC_DEFINE_JNI_MEMBER_, definition)(F, operation, member __VA_OPT__(, ) __VA_ARGS__)
+BC_HOST_OPERATIONS(BC_DEFINE_JNI_MEMBER)
+
+float BCBindingsJNI::jniGetCanvasHeight() {
+  auto outcome = invokeStatic<family::Float>(kHost, "getCanvasHeight");
+  return outcome.reached ? wholeCanvasHeight(outcome.value) : family::Float::fallback();
+}
+
+void BCBindingsJNI::jniTrackCount(const std::string& a0, const std::string& a1,
+                                  const std::string& a2, const std::string& a3,
+                                  const std::string& a4, const std::string& a5,
+                                  const std::string& a6, const std::string& a7, int count) {
+  invokeStatic<family::Void>(kHost, "trackCount", NullIfEmpty{a0}, NullIfEmpty{a1},
+                             NullIfEmpty{a2}, NullIfEmpty{a3}, NullIfEmpty{a4}, NullIfEmpty{a5},
+                             NullIfEmpty{a6}, NullIfEmpty{a7}, JavaFalse{}, count);
+}
+
+void BCBindingsJNI::jniTrackAssociate(long long id, const std::string& a0, const std::string& a1,
+                                      const std::string& a2, const std::string& a3,
+                                      const std::string& a4) {
+  invokeStatic<family::Void>(kHost, "trackAssociate", id, NullIfEmpty{a0}, NullIfEmpty{a1},
+                             NullIfEmpty{a2}, NullIfEmpty{a3}, NullIfEmpty{a4}, JavaFalse{});
+}
+
+std::string BCBindingsJNI::jniGetLocalizedString(const std::string& key, va_list texts) {
+  StaticMethodRef ref;
+  if (!findStaticMethod(ref, "getLocalizedString",
+                        "(Ljava/lang/String;[Ljava/lang/String;)Ljava/lang/String;"))
+    return {};
+  JNIEnv* env = ref.env;
+
+  constexpr int kMaxTexts = 10;
+  const char* list[kMaxTexts];
+  int count = 0;
+  while (count < kMaxTexts) {
+    const char* text = va_arg(texts, const char*);
+    if (!text) break;
+    list[count++] = text;
+  }
+
+  // Each step runs only while nothing is pending: a failure (out of memory) skips the rest and
+  // is handed over like an exception of the host method.
+  jobject result = nullptr;
+  jclass stringClass = env->FindClass("java/lang/String");
+  jobjectArray array = stringClass ? env->NewObjectArray(count, stringClass, nullptr) : nullptr;
+  for (int i = 0; array && i < count && !env->ExceptionCheck(); ++i) {
+    LocalRef<jstring> text(env, newJavaString(env, list[i]));
+    if (text.get()) env->SetObjectArrayElement(array, i, text.get());
+  }
+  jstring javaKey = env->ExceptionCheck() ? nullptr : newJavaString(env, key);
+  if (javaKey && array && !env->ExceptionCheck())
+    result = env->CallStaticObjectMethod(ref.classRef, ref.methodId, javaKey, array);
+  checkJavaException(env);
+  env->DeleteLocalRef(ref.classRef);
+  if (javaKey) env->DeleteLocalRef(javaKey);
+  if (array) env->DeleteLocalRef(array);
+  if (stringClass) env->DeleteLocalRef(stringClass);
+
+  LocalRef<jstring> localized(env, static_cast<jstring>(result));
+  std::string out = utf8FromJava(env, localized.get());
+  endCall(ref);
+  return out;
+}

@@ -1,0 +1,88 @@
+#include "bridge/jni_call.h"
+
+#include <android/log.h>
+#include <pthread.h>
+
+namespace bc::jni {
+namespace {
+
+// Native threads that a call attached are detached when they exit, so that the VM can still
+// shut down (a thread that ends attached makes DestroyJavaVM wait for ever). Java threads are
+// attached already and are never touched.
+pthread_key_t g_detachKey;
+pthread_once_t g_detachKeyOnce = PTHREAD_ONCE_INIT;
+
+void detachThread(void* vm) { static_cast<JavaVM*>(vm)->DetachCurrentThread(); }
+void makeDetachKey() { pthread_key_create(&g_detachKey, detachThread); }
+
+void detachAtThreadExit(JavaVM* vm) {
+  pthread_once(&g_detachKeyOnce, makeDetachKey);
+  pthread_setspecific(g_detachKey, vm);
+}
+
+void logLine(const HostClass& host, const char* LookupLines::*line,
+             const char* argument = nullptr) {
+  if (host.lines) __android_log_print(ANDROID_LOG_DEBUG, host.lines->tag, host.lines->*line, argument);
+}
+
+void raiseAgain(JNIEnv* env, jthrowable held) {
+  if (!held) return;
+  if (env->ExceptionCheck()) env->ExceptionClear();  // the first exception wins
+  env->Throw(held);
+  env->DeleteLocalRef(held);
+}
+
+}  // namespace
+
+bool findStaticMethod(const HostClass& host, StaticMethodRef& ref, const char* method,
+                      const char* signature) {
+  JavaVM* vm = *host.vm;
+  if (!vm) return false;
+  JNIEnv* env = nullptr;
+  jint got = vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_4);
+  if (got != JNI_OK) logLine(host, &LookupLines::getEnvFailed);
+  jint attached = vm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr);
+  if (attached < 0) logLine(host, &LookupLines::attachFailed);
+  if (got == JNI_EDETACHED && attached == JNI_OK) detachAtThreadExit(vm);
+  if (!env) return false;
+
+  jthrowable held = env->ExceptionOccurred();
+  if (held) env->ExceptionClear();
+
+  jclass classRef = env->FindClass(host.className);
+  if (!classRef) {
+    logLine(host, &LookupLines::classMissing, host.className);
+    env->ExceptionClear();
+    raiseAgain(env, held);
+    return false;
+  }
+  jmethodID methodId = env->GetStaticMethodID(classRef, method, signature);
+  if (!methodId) {
+    logLine(host, &LookupLines::methodMissing, method);
+    env->DeleteLocalRef(classRef);
+    env->ExceptionClear();
+    raiseAgain(env, held);
+    return false;
+  }
+  ref = StaticMethodRef{env, classRef, methodId, held};
+  return true;
+}
+
+void checkJavaException(const HostClass& host, JNIEnv* env) {
+  jthrowable thrown = env->ExceptionOccurred();
+  if (!thrown) return;
+  env->DeleteLocalRef(thrown);
+  env->ExceptionDescribe();
+  env->ExceptionClear();
+  jclass illegalState = env->FindClass("java/lang/IllegalStateException");
+  if (!illegalState) {
+    env->ExceptionClear();  // FindClass left NoClassDefFoundError pending
+    return;
+  }
+  env->ThrowNew(illegalState, host.exceptionText);
+  env->DeleteLocalRef(illegalState);
+}
+
+void endCall(StaticMethodRef& ref) { raiseAgain(ref.env, ref.heldException); }
+
+}  // namespace bc::jni

@@ -1,0 +1,286 @@
+// The per-call sequence that the host-call layers share: look up one static method of the
+// layer's Java class, pass the arguments, make the call, hand a thrown exception over and turn
+// the result into a native value. Nothing is cached; every local reference made for a call is
+// deleted before the call returns.
+//
+// The JNI signature of a call is derived from the C++ types of its arguments and its family, so
+// a member's parameters and its signature cannot drift apart.
+#pragma once
+
+#include <jni.h>
+
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "bridge/jni_text.h"
+
+namespace bc::jni {
+
+// One lookup's result. It lives on the stack of the call that made it.
+struct StaticMethodRef {
+  JNIEnv* env;
+  jclass classRef;  // local reference, deleted by the call after the Java call
+  jmethodID methodId;
+  // An exception that was already pending when the call began (a script going on after a failed
+  // host call, say). JNI allows no call while one is pending, so the call holds it aside and
+  // raises it again when it ends: the call still reaches Java, and the first exception is the
+  // one the Java caller receives.
+  jthrowable heldException;
+};
+
+// Log lines of a layer's lookup (the bridge has none). Formats take the class or method name.
+struct LookupLines {
+  const char* tag;
+  const char* getEnvFailed;
+  const char* attachFailed;
+  const char* classMissing;
+  const char* methodMissing;
+};
+
+// What a layer points the shared code at.
+struct HostClass {
+  JavaVM* const* vm;  // the layer's own VM pointer, set at load
+  const char* className;
+  const char* exceptionText;
+  const LookupLines* lines;  // null: the lookup writes no log lines
+};
+
+// Fills `ref` and returns true, or returns false with nothing pending and `ref` untouched.
+bool findStaticMethod(const HostClass& host, StaticMethodRef& ref, const char* method,
+                      const char* signature);
+
+// After every Java call: a thrown exception is described and cleared, and an
+// IllegalStateException with the layer's text is left pending in its place.
+void checkJavaException(const HostClass& host, JNIEnv* env);
+
+// The last step of every call that passed its lookup: raises the held exception again.
+void endCall(StaticMethodRef& ref);
+
+// A local reference that is deleted when the holder goes.
+template <class T>
+class LocalRef {
+ public:
+  LocalRef(JNIEnv* env, T ref) : m_env(env), m_ref(ref) {}
+  LocalRef(LocalRef&& other) noexcept : m_env(other.m_env), m_ref(std::exchange(other.m_ref, nullptr)) {}
+  LocalRef(const LocalRef&) = delete;
+  LocalRef& operator=(const LocalRef&) = delete;
+  LocalRef& operator=(LocalRef&&) = delete;
+  ~LocalRef() {
+    if (m_ref) m_env->DeleteLocalRef(m_ref);
+  }
+  T get() const { return m_ref; }
+
+ private:
+  JNIEnv* m_env;
+  T m_ref;
+};
+
+// ---- Compile-time JNI signatures ----
+
+template <char... C>
+struct Chars {
+  static constexpr char value[sizeof...(C) + 1] = {C..., '\0'};
+};
+
+template <class... Parts>
+struct Join;
+template <char... A>
+struct Join<Chars<A...>> {
+  using type = Chars<A...>;
+};
+template <char... A, char... B, class... Rest>
+struct Join<Chars<A...>, Chars<B...>, Rest...> {
+  using type = typename Join<Chars<A..., B...>, Rest...>::type;
+};
+
+using StringCode = Chars<'L', 'j', 'a', 'v', 'a', '/', 'l', 'a', 'n', 'g', '/', 'S', 't', 'r', 'i',
+                         'n', 'g', ';'>;
+
+// ---- Arguments: how each native argument type reaches Java ----
+
+// A text argument that passes null, not a Java string, when it is empty (the length decides, so
+// a text whose first byte is NUL still passes an empty Java string).
+struct NullIfEmpty {
+  const std::string& text;
+};
+// The constant Java boolean false.
+struct JavaFalse {};
+
+template <class T>
+struct JavaArg;
+template <>
+struct JavaArg<int> {
+  using Code = Chars<'I'>;
+  static jint toJava(JNIEnv*, int value) { return value; }
+};
+template <>
+struct JavaArg<long long> {
+  using Code = Chars<'J'>;
+  static jlong toJava(JNIEnv*, long long value) { return value; }
+};
+template <>
+struct JavaArg<jboolean> {
+  using Code = Chars<'Z'>;
+  static jboolean toJava(JNIEnv*, jboolean value) { return value; }
+};
+template <>
+struct JavaArg<JavaFalse> {
+  using Code = Chars<'Z'>;
+  static jboolean toJava(JNIEnv*, JavaFalse) { return JNI_FALSE; }
+};
+template <>
+struct JavaArg<std::string> {
+  using Code = StringCode;
+  static LocalRef<jstring> toJava(JNIEnv* env, const std::string& text) {
+    // After a failed string (out of memory) no further JNI call may be made but the check.
+    return {env, env->ExceptionCheck() ? nullptr : newJavaString(env, text)};
+  }
+};
+template <>
+struct JavaArg<NullIfEmpty> {
+  using Code = StringCode;
+  static LocalRef<jstring> toJava(JNIEnv* env, const NullIfEmpty& arg) {
+    return {env, arg.text.empty() || env->ExceptionCheck() ? nullptr : newJavaString(env, arg.text)};
+  }
+};
+
+template <class T>
+T raw(T value) {
+  return value;
+}
+template <class T>
+T raw(const LocalRef<T>& ref) {
+  return ref.get();
+}
+
+// ---- Families: the JNI call, the native result and the default of each result kind ----
+
+namespace family {
+struct Long {
+  using Native = long long;
+  using Code = Chars<'J'>;
+  static Native fallback() { return -1; }
+  template <class... A>
+  static jlong call(JNIEnv* env, jclass c, jmethodID m, A... a) {
+    return env->CallStaticLongMethod(c, m, a...);
+  }
+};
+// The 64-bit family with 0 in place of -1 (the game seed).
+struct Seed : Long {
+  static Native fallback() { return 0; }
+};
+struct Int {
+  using Native = int;
+  using Code = Chars<'I'>;
+  static Native fallback() { return -1; }
+  template <class... A>
+  static jint call(JNIEnv* env, jclass c, jmethodID m, A... a) {
+    return env->CallStaticIntMethod(c, m, a...);
+  }
+};
+struct Boolean {
+  using Native = jboolean;
+  using Code = Chars<'Z'>;
+  static Native fallback() { return JNI_FALSE; }
+  template <class... A>
+  static jboolean call(JNIEnv* env, jclass c, jmethodID m, A... a) {
+    return env->CallStaticBooleanMethod(c, m, a...);
+  }
+};
+struct Float {
+  using Native = float;
+  using Code = Chars<'F'>;
+  static Native fallback() { return -1.0f; }
+  template <class... A>
+  static jfloat call(JNIEnv* env, jclass c, jmethodID m, A... a) {
+    return env->CallStaticFloatMethod(c, m, a...);
+  }
+};
+struct String {
+  using Native = std::string;
+  using Code = StringCode;
+  static Native fallback() { return {}; }
+  template <class... A>
+  static jobject call(JNIEnv* env, jclass c, jmethodID m, A... a) {
+    return env->CallStaticObjectMethod(c, m, a...);
+  }
+};
+struct Void {
+  using Native = void;
+  using Code = Chars<'V'>;
+  static void fallback() {}
+  template <class... A>
+  static void call(JNIEnv* env, jclass c, jmethodID m, A... a) {
+    env->CallStaticVoidMethod(c, m, a...);
+  }
+};
+}  // namespace family
+
+template <class Family, class... Args>
+constexpr const char* signatureOf() {
+  return Join<Chars<'('>, typename JavaArg<Args>::Code..., Chars<')'>,
+              typename Family::Code>::type::value;
+}
+
+// What a call came to: whether it passed its lookup (and so reached Java), and the result.
+template <class Native>
+struct Outcome {
+  bool reached = false;
+  Native value{};
+};
+template <>
+struct Outcome<void> {
+  bool reached = false;
+};
+
+// The outcome's value, or the family's default when the call did not reach Java.
+template <class Family>
+typename Family::Native valueOrFallback(const Outcome<typename Family::Native>& outcome) {
+  if constexpr (!std::is_void_v<typename Family::Native>)
+    return outcome.reached ? outcome.value : Family::fallback();
+}
+
+// The per-call sequence: lookup; Java strings for the text arguments; the call; the exception
+// check; the class reference and then the strings deleted; the result converted.
+template <class Family, class... Args>
+Outcome<typename Family::Native> invokeStatic(const HostClass& host, const char* method,
+                                              const Args&... args) {
+  using Native = typename Family::Native;
+  Outcome<Native> outcome;
+  StaticMethodRef ref;
+  if (!findStaticMethod(host, ref, method, signatureOf<Family, Args...>())) return outcome;
+  outcome.reached = true;
+  JNIEnv* env = ref.env;
+
+  using JavaResult = decltype(Family::call(env, ref.classRef, ref.methodId));
+  [[maybe_unused]] std::conditional_t<std::is_void_v<JavaResult>, int, JavaResult> result{};
+  {
+    // Braces: the arguments are converted left to right.
+    std::tuple<decltype(JavaArg<Args>::toJava(env, args))...> javaArgs{
+        JavaArg<Args>::toJava(env, args)...};
+    if (!env->ExceptionCheck()) {  // else a Java string could not be made: no call
+      std::apply(
+          [&](const auto&... a) {
+            if constexpr (std::is_void_v<Native>)
+              Family::call(env, ref.classRef, ref.methodId, raw(a)...);
+            else
+              result = Family::call(env, ref.classRef, ref.methodId, raw(a)...);
+          },
+          javaArgs);
+    }
+    checkJavaException(host, env);
+    env->DeleteLocalRef(ref.classRef);
+  }
+  if constexpr (std::is_same_v<Native, std::string>) {
+    LocalRef<jstring> text(env, static_cast<jstring>(result));
+    outcome.value = utf8FromJava(env, text.get());
+  } else if constexpr (!std::is_void_v<Native>) {
+    outcome.value = result;
+  }
+  endCall(ref);
+  return outcome;
+}
+
+}  // namespace bc::jni

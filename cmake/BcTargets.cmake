@@ -1,0 +1,102 @@
+# Helpers for our own targets: warnings, sanitizers, folder libraries and tests.
+
+if(BC_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Warnings as errors on our own code. SpiderMonkey's headers trip two of GCC's warnings with false
+# positives (JS::Rooted and JSClass initialisers); targets that include them pass USES_ENGINE.
+function(bc_warnings target)
+  cmake_parse_arguments(ARG "USES_ENGINE" "" "" ${ARGN})
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  if(ARG_USES_ENGINE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-dangling-pointer -Wno-missing-field-initializers)
+  endif()
+endfunction()
+
+# One object library per folder, linked into the shared library.
+#   bc_folder_library(name [USES_ENGINE] SOURCES ... [LIBS ...])
+function(bc_folder_library name)
+  cmake_parse_arguments(ARG "USES_ENGINE" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} OBJECT ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  if(ARG_USES_ENGINE)
+    bc_warnings(${name} USES_ENGINE)
+  else()
+    bc_warnings(${name})
+  endif()
+  target_link_libraries(${BC_LIBRARY_NAME} PRIVATE ${name})
+endfunction()
+
+# A GoogleTest program. Each test runs in its own process (one JVM per process for JVM tests).
+#   bc_test(name SOURCES ... [LIBS ...] [ENVIRONMENT VAR=value ...] [WHOLE] [USES_ENGINE])
+# WHOLE registers the program as one CTest entry instead of one entry per test; JVM programs in
+# the armhf build use it, since each JVM start costs seconds under qemu.
+function(bc_test name)
+  cmake_parse_arguments(ARG "WHOLE;USES_ENGINE" "" "SOURCES;LIBS;ENVIRONMENT;ARGS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+  if(ARG_USES_ENGINE)
+    bc_warnings(${name} USES_ENGINE)
+  else()
+    bc_warnings(${name})
+  endif()
+  if(ARG_WHOLE)
+    add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         EXTRA_ARGS ${ARG_ARGS}
+                         PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endif()
+endfunction()
+
+# A GoogleTest program that runs inside a JVM (tests/support/jvm.h). Register each class path it
+# runs with through bc_jvm_run.
+#   bc_jvm_test(name SOURCES ... [LIBS ...] [USES_ENGINE])
+function(bc_jvm_test name)
+  cmake_parse_arguments(ARG "USES_ENGINE" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${name} PRIVATE bc_test_jvm ${BC_LIBRARY_NAME} ${ARG_LIBS}
+                        GTest::gtest_main GTest::gmock)
+  set_target_properties(${name} PROPERTIES BUILD_RPATH "${BC_TEST_JAVA_HOME}/lib/server")
+  if(ARG_USES_ENGINE)
+    bc_warnings(${name} USES_ENGINE)
+  else()
+    bc_warnings(${name})
+  endif()
+endfunction()
+
+# Runs a bc_jvm_test program's tests (those FILTER selects) with HOST as the class path. The JVM's
+# settings reach the program through a file that BC_TEST_JVM_CONFIG names (tests/support/jvm.h).
+#   bc_jvm_run(program HOST class-path [FILTER gtest-filter] [SUFFIX name-suffix]
+#              [JVM_OPTIONS option...])
+# In the armhf build each run is one CTest entry: a JVM start costs seconds under qemu.
+function(bc_jvm_run program)
+  cmake_parse_arguments(ARG "" "HOST;FILTER;SUFFIX" "JVM_OPTIONS" ${ARGN})
+  if(NOT ARG_FILTER)
+    set(ARG_FILTER "*")
+  endif()
+  set(config "${CMAKE_CURRENT_BINARY_DIR}/${program}${ARG_SUFFIX}.jvm")
+  set(content "classpath=${ARG_HOST}\nlibrary=${BC_LIBRARY_PATH}\n")
+  foreach(option IN LISTS ARG_JVM_OPTIONS)
+    string(APPEND content "option=${option}\n")
+  endforeach()
+  file(GENERATE OUTPUT "${config}" CONTENT "${content}")
+  if(CMAKE_CROSSCOMPILING)
+    add_test(NAME ${program}${ARG_SUFFIX} COMMAND ${program} "--gtest_filter=${ARG_FILTER}")
+    set_tests_properties(${program}${ARG_SUFFIX} PROPERTIES
+      ENVIRONMENT "BC_TEST_JVM_CONFIG=${config}")
+  else()
+    gtest_discover_tests(${program}
+      TEST_FILTER "${ARG_FILTER}"
+      TEST_SUFFIX "${ARG_SUFFIX}"
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "BC_TEST_JVM_CONFIG=${config}")
+  endif()
+endfunction()

@@ -1,0 +1,61 @@
+#include "selftest/BramblecoveBindingsC+TestHelpersJNI.h"
+
+#include <android/log.h>
+
+using namespace bc::jni;
+
+namespace {
+
+JavaVM* javaVM = nullptr;
+
+constexpr const char* kTag = "JNI";
+
+const LookupLines kLookupLines{
+    kTag,
+    "Failed to get the environment using GetEnv()",
+    "Failed to get the environment using AttachCurrentThread()",
+    "Failed to find class of '%s'.",
+    "Failed to find static method id of '%s'.",
+};
+
+const HostClass kHelpers{&javaVM, "com/tovik/example/test/BramblecoveBindingsC_TestHelpers",
+                         "Exception in BramblecoveBindingsC+TestHelpersJNI.", &kLookupLines};
+
+// The per-call sequence of the bridge, with this layer's lines: the failure line when the lookup
+// fails, the success line (with the 64-bit result) once the call is done.
+template <class Family, class... Args>
+typename Family::Native call(const char* method, const char* successLine, const char* failureLine,
+                             const Args&... args) {
+  auto outcome = invokeStatic<Family>(kHelpers, method, args...);
+  if (!outcome.reached) {
+    __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s", failureLine);
+    return Family::fallback();
+  }
+  if constexpr (std::is_void_v<typename Family::Native>) {
+    if (successLine) __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s", successLine);
+  } else {
+    __android_log_print(ANDROID_LOG_DEBUG, kTag, successLine, outcome.value);
+    return outcome.value;
+  }
+}
+
+}  // namespace
+
+void BramblecoveBindingsC_TestHelpersJNI::setJavaVM(JavaVM* vm) { javaVM = vm; }
+
+bool BramblecoveBindingsC_TestHelpersJNI::findStaticMethod(StaticMethodRef& ref, const char* method,
+                                                           const char* signature) {
+  return bc::jni::findStaticMethod(kHelpers, ref, method, signature);
+}
+
+void BramblecoveBindingsC_TestHelpersJNI::checkJavaException(JNIEnv* env) {
+  bc::jni::checkJavaException(kHelpers, env);
+}
+
+#define BC_DEFINE_HELPER_MEMBER(F, operation, member, successLine, failureLine, ...)            \
+  BC_JNI_RESULT(F)                                                                             \
+  BramblecoveBindingsC_TestHelpersJNI::member(BC_PARAMS(BC_JNI_PARAM, __VA_ARGS__)) {          \
+    return call<family::F>(#operation, successLine, failureLine __VA_OPT__(, )                 \
+                               BC_ARGS(__VA_ARGS__));                                          \
+  }
+BC_TEST_HELPER_OPERATIONS(BC_DEFINE_HELPER_MEMBER)

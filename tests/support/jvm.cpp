@@ -1,0 +1,281 @@
+#include "tests/support/jvm.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <fstream>
+
+namespace bctest {
+namespace {
+
+JavaVM* g_vm = nullptr;
+JNIEnv* g_env = nullptr;
+std::mutex g_outputMutex;
+std::string g_vmOutput;
+
+jint JNICALL captureVmOutput(FILE* stream, const char* format, va_list args) {
+  char buffer[4096];
+  va_list copy;
+  va_copy(copy, args);
+  int length = vsnprintf(buffer, sizeof buffer, format, copy);
+  va_end(copy);
+  {
+    std::lock_guard<std::mutex> lock(g_outputMutex);
+    g_vmOutput.append(buffer);
+  }
+  fputs(buffer, stream);  // still shown, for the reader of a failed test
+  return length;
+}
+
+std::string requiredEnv(const char* name) {
+  const char* value = getenv(name);
+  if (!value || !*value) {
+    fprintf(stderr, "%s is not set\n", name);
+    abort();
+  }
+  return value;
+}
+
+void fatalIfPending(JNIEnv* env, const char* what) {
+  if (!env->ExceptionCheck()) return;
+  env->ExceptionDescribe();
+  fprintf(stderr, "JVM harness: %s failed\n", what);
+  abort();
+}
+
+jclass findClass(JNIEnv* env, const char* name) {
+  jclass found = env->FindClass(name);
+  fatalIfPending(env, name);
+  return found;
+}
+
+// Driver tasks by number, for standin.Driver.run.
+std::mutex g_tasksMutex;
+std::map<jlong, const std::function<void()>*> g_tasks;
+jlong g_nextTask = 1;
+
+void JNICALL runTask(JNIEnv*, jclass, jlong task) {
+  const std::function<void()>* function;
+  {
+    std::lock_guard<std::mutex> lock(g_tasksMutex);
+    function = g_tasks.at(task);
+  }
+  (*function)();
+}
+
+std::string runThroughDriver(const char* method, const std::function<void()>& task) {
+  jlong id;
+  {
+    std::lock_guard<std::mutex> lock(g_tasksMutex);
+    id = g_nextTask++;
+    g_tasks[id] = &task;
+  }
+  JNIEnv* e = env();
+  jclass driver = findClass(e, "standin/Driver");
+  jmethodID run = e->GetStaticMethodID(driver, method, "(J)Ljava/lang/String;");
+  fatalIfPending(e, method);
+  auto caught = static_cast<jstring>(e->CallStaticObjectMethod(driver, run, id));
+  fatalIfPending(e, method);
+  std::string text;
+  if (caught) {
+    const char* chars = e->GetStringUTFChars(caught, nullptr);
+    text = chars;
+    e->ReleaseStringUTFChars(caught, chars);
+    e->DeleteLocalRef(caught);
+  }
+  e->DeleteLocalRef(driver);
+  std::lock_guard<std::mutex> lock(g_tasksMutex);
+  g_tasks.erase(id);
+  return text;
+}
+
+class JvmEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    std::string classPath, library;
+    std::vector<std::string> extra;
+    std::ifstream config(requiredEnv("BC_TEST_JVM_CONFIG"));
+    for (std::string line; std::getline(config, line);) {
+      size_t equals = line.find('=');
+      std::string key = line.substr(0, equals), value = line.substr(equals + 1);
+      if (key == "classpath") classPath = "-Djava.class.path=" + value;
+      if (key == "library") library = value;
+      if (key == "option") extra.push_back(value);
+    }
+    if (classPath.empty() || library.empty()) {
+      fprintf(stderr, "JVM harness: no class path or library in BC_TEST_JVM_CONFIG\n");
+      abort();
+    }
+
+    std::vector<JavaVMOption> options;
+    options.push_back({const_cast<char*>(classPath.c_str()), nullptr});
+    options.push_back({const_cast<char*>("-Xcheck:jni"), nullptr});
+    options.push_back({const_cast<char*>("vfprintf"), reinterpret_cast<void*>(captureVmOutput)});
+    for (std::string& option : extra) options.push_back({option.data(), nullptr});
+
+    JavaVMInitArgs args{};
+    args.version = JNI_VERSION_1_8;
+    args.nOptions = static_cast<jint>(options.size());
+    args.options = options.data();
+    args.ignoreUnrecognized = JNI_FALSE;
+    if (JNI_CreateJavaVM(&g_vm, reinterpret_cast<void**>(&g_env), &args) != JNI_OK) {
+      fprintf(stderr, "JVM harness: JNI_CreateJavaVM failed\n");
+      abort();
+    }
+
+    jclass driver = g_env->FindClass("standin/Driver");
+    if (driver) {
+      JNINativeMethod run{const_cast<char*>("run"), const_cast<char*>("(J)V"),
+                          reinterpret_cast<void*>(runTask)};
+      g_env->RegisterNatives(driver, &run, 1);
+      fatalIfPending(g_env, "registering standin.Driver.run");
+      g_env->DeleteLocalRef(driver);
+    } else {
+      g_env->ExceptionClear();  // a class path without our stand-ins
+    }
+
+    jclass system = findClass(g_env, "java/lang/System");
+    jmethodID load = g_env->GetStaticMethodID(system, "load", "(Ljava/lang/String;)V");
+    jstring path = g_env->NewStringUTF(library.c_str());
+    g_env->CallStaticVoidMethod(system, load, path);
+    fatalIfPending(g_env, "System.load");
+    g_env->DeleteLocalRef(path);
+    g_env->DeleteLocalRef(system);
+  }
+
+  void TearDown() override {
+    g_vm->DestroyJavaVM();
+    g_vm = nullptr;
+    g_env = nullptr;
+  }
+};
+
+const bool g_registered = [] {
+  ::testing::AddGlobalTestEnvironment(new JvmEnvironment);
+  return true;
+}();
+
+jclass hostClass() { return findClass(env(), "standin/Host"); }
+
+template <class... A>
+void callHost(const char* method, const char* signature, A... args) {
+  JNIEnv* e = env();
+  jclass host = hostClass();
+  jmethodID id = e->GetStaticMethodID(host, method, signature);
+  fatalIfPending(e, method);
+  e->CallStaticVoidMethod(host, id, args...);
+  fatalIfPending(e, method);
+  e->DeleteLocalRef(host);
+}
+
+template <class... A>
+void setResult(const char* setter, const char* signature, const char* method, A... value) {
+  jstring name = env()->NewStringUTF(method);
+  callHost(setter, signature, name, value...);
+  env()->DeleteLocalRef(name);
+}
+
+std::string javaText(JNIEnv* e, jstring text) {
+  if (!text) return {};
+  const char* chars = e->GetStringUTFChars(text, nullptr);
+  std::string copy = chars;
+  e->ReleaseStringUTFChars(text, chars);
+  return copy;
+}
+
+}  // namespace
+
+JavaVM* vm() { return g_vm; }
+JNIEnv* env() { return g_env; }
+
+std::string takeVmOutput() {
+  std::lock_guard<std::mutex> lock(g_outputMutex);
+  return std::exchange(g_vmOutput, {});
+}
+
+void JvmTest::SetUp() {
+  takeVmOutput();
+  host::reset();
+}
+
+void JvmTest::TearDown() {
+  EXPECT_EQ(takeVmOutput(), "") << "the JVM printed warnings during the test";
+  EXPECT_EQ(takePendingException(), "") << "the test left a Java exception pending";
+}
+
+std::string takePendingException() {
+  JNIEnv* e = env();
+  jthrowable pending = e->ExceptionOccurred();
+  if (!pending) return {};
+  e->ExceptionClear();
+  jclass throwable = findClass(e, "java/lang/Throwable");
+  jmethodID toString = e->GetMethodID(throwable, "toString", "()Ljava/lang/String;");
+  auto text = static_cast<jstring>(e->CallObjectMethod(pending, toString));
+  fatalIfPending(e, "Throwable.toString");
+  std::string out = javaText(e, text);
+  e->DeleteLocalRef(text);
+  e->DeleteLocalRef(throwable);
+  e->DeleteLocalRef(pending);
+  return out;
+}
+
+namespace host {
+void reset() { callHost("reset", "()V"); }
+void setLong(const char* m, jlong v) { setResult("setLong", "(Ljava/lang/String;J)V", m, v); }
+void setInt(const char* m, jint v) { setResult("setInt", "(Ljava/lang/String;I)V", m, v); }
+void setBoolean(const char* m, bool v) {
+  setResult("setBoolean", "(Ljava/lang/String;Z)V", m, static_cast<jboolean>(v));
+}
+void setFloat(const char* m, jfloat v) {
+  setResult("setFloat", "(Ljava/lang/String;F)V", m, static_cast<jdouble>(v));
+}
+void setString(const char* m, const char* v) {
+  jstring value = v ? env()->NewStringUTF(v) : nullptr;
+  setResult("setString", "(Ljava/lang/String;Ljava/lang/String;)V", m, value);
+  if (value) env()->DeleteLocalRef(value);
+}
+void setThrows(const char* m) { setResult("setThrows", "(Ljava/lang/String;)V", m); }
+
+std::vector<std::string> takeCalls() {
+  JNIEnv* e = env();
+  jclass host = hostClass();
+  jmethodID take = e->GetStaticMethodID(host, "takeCalls", "()[Ljava/lang/String;");
+  auto calls = static_cast<jobjectArray>(e->CallStaticObjectMethod(host, take));
+  fatalIfPending(e, "takeCalls");
+  std::vector<std::string> out;
+  for (jsize i = 0, n = e->GetArrayLength(calls); i < n; ++i) {
+    auto call = static_cast<jstring>(e->GetObjectArrayElement(calls, i));
+    out.push_back(javaText(e, call));
+    e->DeleteLocalRef(call);
+  }
+  e->DeleteLocalRef(calls);
+  e->DeleteLocalRef(host);
+  return out;
+}
+
+void captureErr() { callHost("captureErr", "()V"); }
+
+std::string takeErr() {
+  JNIEnv* e = env();
+  jclass host = hostClass();
+  jmethodID take = e->GetStaticMethodID(host, "takeErr", "()Ljava/lang/String;");
+  auto text = static_cast<jstring>(e->CallStaticObjectMethod(host, take));
+  fatalIfPending(e, "takeErr");
+  std::string out = javaText(e, text);
+  e->DeleteLocalRef(text);
+  e->DeleteLocalRef(host);
+  return out;
+}
+}  // namespace host
+
+std::string runInJava(const std::function<void()>& task) {
+  return runThroughDriver("runCatching", task);
+}
+
+std::string runOnNewJavaThread(const std::function<void()>& task) {
+  return runThroughDriver("runOnNewThread", task);
+}
+
+}  // namespace bctest

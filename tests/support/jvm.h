@@ -1,0 +1,58 @@
+// The JVM that a test program runs our Java stand-ins in: one per process, created before the
+// first test under -Xcheck:jni, with our library loaded through System.load so that the VM runs
+// its load entry. BC_TEST_JVM_CONFIG names a file of "key=value" lines (bc_jvm_run writes it):
+// "classpath", "library", and any number of "option" lines for further JVM options.
+#pragma once
+
+#include <jni.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace bctest {
+
+JavaVM* vm();
+// The main thread's environment (the thread that created the VM).
+JNIEnv* env();
+
+// What the VM printed through its vfprintf hook since the last take: the JNI checker's warnings
+// among others.
+std::string takeVmOutput();
+
+// Fails the test when the JNI checker printed anything during it, or when it left a Java
+// exception pending on the main thread.
+class JvmTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+};
+
+// The programmable Java host (standin.Host).
+namespace host {
+void reset();
+void setLong(const char* method, jlong value);
+void setInt(const char* method, jint value);
+void setBoolean(const char* method, bool value);
+void setFloat(const char* method, jfloat value);
+void setString(const char* method, const char* value);  // null: the method returns null
+void setThrows(const char* method);
+// The recorded calls since the last reset or take, e.g. "trackCount(\"a\",null,false,3)".
+std::vector<std::string> takeCalls();
+// System.err capture: what the VM's exception descriptions print.
+void captureErr();
+std::string takeErr();
+}  // namespace host
+
+// Runs `task` inside a native method called from Java (standin.Driver.run) and returns what
+// the Java caller then caught, "class: message", or "" when nothing was thrown.
+std::string runInJava(const std::function<void()>& task);
+// The same on a new Java thread.
+std::string runOnNewJavaThread(const std::function<void()>& task);
+
+// The pending exception's "class: message" on the main thread, cleared; "" when none.
+std::string takePendingException();
+
+}  // namespace bctest
