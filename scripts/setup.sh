@@ -8,6 +8,11 @@ armhf=$root/.deps/armhf
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo=sudo; fi
+
+# One setup at a time on a machine (apt and dpkg take their own locks and fail when they meet).
+mkdir -p "$root/.deps"
+exec 9>"$root/.deps/.setup.lock"
+flock 9
 export DEBIAN_FRONTEND=noninteractive
 
 host_packages=(
