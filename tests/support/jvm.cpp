@@ -12,6 +12,7 @@ namespace {
 
 JavaVM* g_vm = nullptr;
 JNIEnv* g_env = nullptr;
+std::vector<void (*)()> g_beforeDestroy;
 std::mutex g_outputMutex;
 std::string g_vmOutput;
 
@@ -146,6 +147,7 @@ class JvmEnvironment : public ::testing::Environment {
   }
 
   void TearDown() override {
+    for (void (*hook)() : g_beforeDestroy) hook();
     g_vm->DestroyJavaVM();
     g_vm = nullptr;
     g_env = nullptr;
@@ -188,6 +190,7 @@ std::string javaText(JNIEnv* e, jstring text) {
 }  // namespace
 
 JavaVM* vm() { return g_vm; }
+void beforeVmDestroyed(void (*hook)()) { g_beforeDestroy.push_back(hook); }
 JNIEnv* env() { return g_env; }
 
 std::string takeVmOutput() {

@@ -55,4 +55,8 @@ std::string runOnNewJavaThread(const std::function<void()>& task);
 // The pending exception's "class: message" on the main thread, cleared; "" when none.
 std::string takePendingException();
 
+// Runs `hook` on the main thread after the last test, before the VM is destroyed: a program that
+// embeds the script engine shuts it down there (the VM's exit crashes with a live engine).
+void beforeVmDestroyed(void (*hook)());
+
 }  // namespace bctest

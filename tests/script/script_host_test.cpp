@@ -1,0 +1,248 @@
+#include "platform/script/script_host.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/engine/file_utils.h"
+#include "platform/script/conversions.h"
+#include "platform/script/registry.h"
+#include "tests/script/script_fixture.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+std::vector<std::string> g_order;
+void first(JSContext*, JSObject*) { g_order.push_back("first"); }
+void second(JSContext* cx, JSObject* global) {
+  g_order.push_back("second");
+  JS::RootedObject object(cx, global);
+  JS_DefineProperty(cx, object, "fromCallback", 42, JSPROP_ENUMERATE);
+}
+
+class ScriptHostTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    script::ScriptHost* host = script::ScriptHost::getOrCreate();
+    if (host->registrationCallbacks().size() == 1) {
+      host->addRegistrationCallback(first);
+      host->addRegistrationCallback(second);
+    }
+  }
+  void SetUp() override {
+    g_order.clear();
+    ASSERT_TRUE(host()->start());
+  }
+  void TearDown() override { host()->cleanup(); }
+  static script::ScriptHost* host() { return script::ScriptHost::instance(); }
+  bctest::EngineLogCapture log;
+};
+
+TEST_F(ScriptHostTest, RunsItsOwnRegistrationFirstThenTheCallbacksInOrderAtEachStart) {
+  ASSERT_EQ(host()->registrationCallbacks().size(), 3u);
+  EXPECT_EQ(host()->registrationCallbacks()[1], &first);
+  EXPECT_EQ(host()->registrationCallbacks()[2], &second);
+  EXPECT_THAT(g_order, ElementsAre("first", "second"));
+  EXPECT_EQ(bctest::evaluate("fromCallback + 1"), "43");
+  EXPECT_EQ(bctest::evaluate("typeof JSON + typeof Math + typeof Array"), "\"objectobjectfunction\"");
+
+  EXPECT_TRUE(host()->reset());
+  EXPECT_THAT(g_order, ElementsAre("first", "second", "first", "second"));
+  EXPECT_EQ(bctest::evaluate("fromCallback"), "42");
+}
+
+TEST_F(ScriptHostTest, ResetGivesAFreshGlobal) {
+  EXPECT_TRUE(host()->evaluateString("var left = 1;"));
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(host()->reset());
+  EXPECT_EQ(bctest::evaluate("typeof left"), "\"undefined\"");
+}
+
+TEST_F(ScriptHostTest, LogsAnUncaughtErrorWithFileAndLine) {
+  JS::RootedValue result(host()->context());
+  EXPECT_FALSE(host()->evaluateString("var a = 1;\nnope();", &result, "game.js"));
+  EXPECT_THAT(log.take(), ElementsAre("script error: game.js:2: ReferenceError: nope is not defined"));
+  EXPECT_FALSE(host()->evaluateString("throw 5", &result, "t.js"));
+  EXPECT_THAT(log.take(), ElementsAre("script error: t.js:1: uncaught exception: 5"));
+  EXPECT_FALSE(host()->evaluateString("if (", &result, "s.js"));
+  EXPECT_THAT(log.take(), ElementsAre(HasSubstr("script error: s.js:1: SyntaxError")));
+  // The error is consumed: the next evaluation starts clean.
+  EXPECT_TRUE(host()->evaluateString("1"));
+  EXPECT_FALSE(JS_IsExceptionPending(host()->context()));
+}
+
+TEST_F(ScriptHostTest, RunsScriptFilesByAbsolutePathAndThroughTheSearchPaths) {
+  char directory[] = "/tmp/script_host_testXXXXXX";
+  ASSERT_NE(mkdtemp(directory), nullptr);
+  std::string dir = directory;
+  std::ofstream(dir + "/main.js") << "var ran = (typeof ran === 'number' ? ran : 0) + 1;\n";
+  std::ofstream(dir + "/bad.js") << "\n\nthrow new Error('bad file');\n";
+
+  engine::FileUtils* files = engine::FileUtils::getInstance();
+  std::vector<std::string> saved = files->getSearchPaths();
+  files->setSearchPaths({"/nonexistent", dir});
+  EXPECT_TRUE(host()->runScript((dir + "/main.js").c_str()));
+  EXPECT_TRUE(host()->runScript("main.js"));
+  EXPECT_EQ(bctest::evaluate("ran"), "2");
+
+  EXPECT_FALSE(host()->runScript("bad.js"));
+  EXPECT_THAT(log.take(), ElementsAre("script error: " + dir + "/bad.js:3: Error: bad file"));
+  EXPECT_FALSE(host()->runScript("missing.js"));
+  EXPECT_FALSE(host()->runScript((dir + "/missing.js").c_str()));
+  EXPECT_FALSE(host()->runScript(""));
+  EXPECT_EQ(log.take().size(), 3u);
+  files->setSearchPaths(saved);
+
+  unlink((dir + "/main.js").c_str());
+  unlink((dir + "/bad.js").c_str());
+  rmdir(directory);
+}
+
+TEST_F(ScriptHostTest, EvaluatingOrRunningWhileCleanedUpFailsQuietly) {
+  host()->cleanup();
+  host()->cleanup();
+  EXPECT_EQ(host()->context(), nullptr);
+  EXPECT_EQ(host()->global(), nullptr);
+  EXPECT_FALSE(host()->evaluateString("1"));
+  EXPECT_FALSE(host()->runScript("/tmp/none.js"));
+  EXPECT_EQ(log.take().size(), 2u);
+  ASSERT_TRUE(host()->start());
+  EXPECT_TRUE(host()->start());  // already running
+  EXPECT_EQ(bctest::evaluate("1 + 1"), "2");
+}
+
+TEST_F(ScriptHostTest, DeepRecursionFailsWithAnErrorInsteadOfOverflowingTheStack) {
+  EXPECT_THAT(bctest::evaluate("(function f() { return f() + 1; })()"),
+              HasSubstr("too much recursion"));
+}
+
+// The forms of the script host's conversions, on values the language makes.
+struct ConversionCase {
+  const char* expression;
+  bool ok;
+  long long expected;
+};
+
+template <class T, bool (*Convert)(JSContext*, JS::HandleValue, T*)>
+void checkNumbers(const std::vector<ConversionCase>& cases) {
+  JSContext* cx = script::ScriptHost::instance()->context();
+  bctest::EngineLogCapture log;
+  for (const ConversionCase& c : cases) {
+    SCOPED_TRACE(c.expression);
+    JS::RootedValue value(cx);
+    ASSERT_TRUE(script::ScriptHost::instance()->evaluateString(c.expression, &value));
+    T out{};
+    EXPECT_EQ(Convert(cx, value, &out), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(static_cast<long long>(out), c.expected);
+      EXPECT_FALSE(JS_IsExceptionPending(cx));
+      EXPECT_TRUE(log.take().empty());
+    } else {
+      std::vector<std::string> lines = log.take();
+      ASSERT_EQ(lines.size(), 2u);
+      EXPECT_THAT(lines[0], HasSubstr("jsb: ERROR: File "));
+      EXPECT_THAT(lines[0], HasSubstr("platform/script/conversions.cpp: Line: "));
+      EXPECT_EQ(lines[1], "Error processing arguments");
+      EXPECT_TRUE(JS_IsExceptionPending(cx));
+      JS_ClearPendingException(cx);
+    }
+  }
+}
+
+TEST_F(ScriptHostTest, ConvertsToInt32ByTruncationAndSaturation) {
+  checkNumbers<int, script::jsvalToInt32>({
+      {"'7'", true, 7}, {"7.9", true, 7}, {"-7.9", true, -7}, {"1e12", true, 2147483647},
+      {"-1e12", true, -2147483648LL}, {"Infinity", true, 2147483647}, {"-0", true, 0},
+      {"true", true, 1}, {"null", true, 0}, {"''", true, 0}, {"' 12 '", true, 12},
+      {"'x'", false, 0}, {"undefined", false, 0}, {"'12abc'", false, 0}, {"NaN", false, 0},
+      {"({})", false, 0}, {"({valueOf: function () { return 3; }})", true, 3},
+  });
+}
+
+TEST_F(ScriptHostTest, ConvertsToUint32ByTruncationAndSaturation) {
+  checkNumbers<unsigned int, script::jsvalToUint32>({
+      {"-1", true, 0}, {"4294967296", true, 4294967295LL}, {"3.9", true, 3},
+      {"4294967295", true, 4294967295LL}, {"-0.5", true, 0}, {"'7'", true, 7},
+      {"'x'", false, 0}, {"undefined", false, 0},
+  });
+}
+
+TEST_F(ScriptHostTest, ConvertsTo64BitsThroughTheTextForm) {
+  checkNumbers<long long, script::jsvalToLongLong>({
+      {"'12abc'", true, 12}, {"'abc'", true, 0}, {"12.7", true, 12}, {"'  -42x'", true, -42},
+      {"'9007199254740993'", true, 9007199254740993LL},
+      {"'99999999999999999999'", true, 9223372036854775807LL},
+      {"'-99999999999999999999'", true, -9223372036854775807LL - 1}, {"undefined", true, 0},
+      {"1e21", true, 1}, {"({toString: function () { throw new Error('no'); }})", false, 0},
+  });
+}
+
+TEST_F(ScriptHostTest, ATextConversionThatThrowsLeavesItsOwnExceptionPending) {
+  JSContext* cx = host()->context();
+  JS::RootedValue value(cx);
+  ASSERT_TRUE(host()->evaluateString("({toString: function () { throw new Error('mine'); }})",
+                                     &value));
+  std::string out;
+  EXPECT_FALSE(script::jsvalToStdString(cx, value, &out));
+  ASSERT_TRUE(JS_IsExceptionPending(cx));
+  JS::RootedValue pending(cx);
+  ASSERT_TRUE(JS_GetPendingException(cx, &pending));
+  JS_ClearPendingException(cx);
+  JS::RootedObject error(cx, &pending.toObject());
+  JS::RootedValue message(cx);
+  ASSERT_TRUE(JS_GetProperty(cx, error, "message", &message));
+  std::string text;
+  ASSERT_TRUE(script::jsvalToStdString(cx, message, &text));
+  EXPECT_EQ(text, "mine");
+}
+
+TEST_F(ScriptHostTest, ConvertsTextsAsUtf8BothWays) {
+  JSContext* cx = host()->context();
+  struct Case {
+    const char* expression;
+    std::string expected;
+  } cases[] = {
+      {"'caf\\u00e9 \\ud83d\\ude00'", "caf\xc3\xa9 \xf0\x9f\x98\x80"},
+      {"'a\\u0000b'", std::string("a\0b", 3)},
+      {"'\\ud800x'", "\xef\xbf\xbdx"},  // a lone surrogate becomes U+FFFD
+      {"undefined", "undefined"}, {"null", "null"}, {"1.5", "1.5"}, {"({})", "[object Object]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expression);
+    JS::RootedValue value(cx);
+    ASSERT_TRUE(host()->evaluateString(c.expression, &value));
+    std::string out;
+    ASSERT_TRUE(script::jsvalToStdString(cx, value, &out));
+    EXPECT_EQ(out, c.expected);
+  }
+  JS::RootedValue back(cx, script::stdStringToJsval(cx, "caf\xc3\xa9 \xf0\x9f\x98\x80"));
+  std::string out;
+  ASSERT_TRUE(script::jsvalToStdString(cx, back, &out));
+  EXPECT_EQ(out, "caf\xc3\xa9 \xf0\x9f\x98\x80");
+  EXPECT_TRUE(script::stdStringToJsval(cx, "").isNull());
+  EXPECT_TRUE(script::stdStringToJsval(cx, "\xff\xfe").isNull());
+  EXPECT_FALSE(JS_IsExceptionPending(cx));
+  JS::RootedValue id(cx, script::longLongToJsval(cx, -9223372036854775807LL - 1));
+  ASSERT_TRUE(script::jsvalToStdString(cx, id, &out));
+  EXPECT_EQ(out, "-9223372036854775808");
+  EXPECT_EQ(script::uint32ToJsval(4294967295u).toNumber(), 4294967295.0);
+  EXPECT_TRUE(script::floatToJsval(std::numeric_limits<float>::quiet_NaN()).isNumber());
+}
+
+TEST(TypeIdTest, IsTheCaseInsensitiveFnv0HashOfTheTypeName) {
+  EXPECT_EQ(script::typeIdOfName(""), 0u);
+  EXPECT_EQ(script::typeIdOfName("a"), 65u);
+  EXPECT_EQ(script::typeIdOfName("ab"), (65u * 16777619u) ^ 66u);
+  EXPECT_EQ(script::typeIdOfName("6MTRand"), script::typeIdOfName("6mtrand"));
+  struct Local {};
+  EXPECT_EQ(script::typeIdOf<Local>(), script::typeIdOfName(typeid(Local).name()));
+}
+
+}  // namespace
