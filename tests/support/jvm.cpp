@@ -126,24 +126,30 @@ class JvmEnvironment : public ::testing::Environment {
       abort();
     }
 
+    // The library is loaded from a Java frame of the application class loader, as the app loads
+    // it: only then does the VM find the exported natives of the classes on the class path. A
+    // class path without our stand-ins loads it through System directly.
+    jstring path = g_env->NewStringUTF(library.c_str());
     jclass driver = g_env->FindClass("standin/Driver");
     if (driver) {
       JNINativeMethod run{const_cast<char*>("run"), const_cast<char*>("(J)V"),
                           reinterpret_cast<void*>(runTask)};
       g_env->RegisterNatives(driver, &run, 1);
       fatalIfPending(g_env, "registering standin.Driver.run");
+      jmethodID load = g_env->GetStaticMethodID(driver, "load", "(Ljava/lang/String;)V");
+      fatalIfPending(g_env, "standin.Driver.load");
+      g_env->CallStaticVoidMethod(driver, load, path);
+      fatalIfPending(g_env, "standin.Driver.load");
       g_env->DeleteLocalRef(driver);
     } else {
-      g_env->ExceptionClear();  // a class path without our stand-ins
+      g_env->ExceptionClear();
+      jclass system = findClass(g_env, "java/lang/System");
+      jmethodID load = g_env->GetStaticMethodID(system, "load", "(Ljava/lang/String;)V");
+      g_env->CallStaticVoidMethod(system, load, path);
+      fatalIfPending(g_env, "System.load");
+      g_env->DeleteLocalRef(system);
     }
-
-    jclass system = findClass(g_env, "java/lang/System");
-    jmethodID load = g_env->GetStaticMethodID(system, "load", "(Ljava/lang/String;)V");
-    jstring path = g_env->NewStringUTF(library.c_str());
-    g_env->CallStaticVoidMethod(system, load, path);
-    fatalIfPending(g_env, "System.load");
     g_env->DeleteLocalRef(path);
-    g_env->DeleteLocalRef(system);
   }
 
   void TearDown() override {

@@ -7,6 +7,12 @@ package standin;
 public final class Driver {
     private Driver() {}
 
+    /**
+     * Loads the native library for a test program, so that it belongs to this class loader (the
+     * application's) and the VM binds the exported natives of our stand-in classes.
+     */
+    public static void load(String path) { System.load(path); }
+
     /** Runs the test program's task number {@code task}. */
     public static native void run(long task);
 

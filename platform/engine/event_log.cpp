@@ -1,0 +1,32 @@
+#include "platform/engine/event_log.h"
+
+#include <mutex>
+#include <utility>
+
+namespace engine {
+namespace {
+
+// The engine runs on the render thread, but tests read the log from their own thread.
+std::mutex& logMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::vector<std::string>& lines() {
+  static std::vector<std::string> recorded;
+  return recorded;
+}
+
+}  // namespace
+
+void recordEvent(std::string line) {
+  std::lock_guard<std::mutex> lock(logMutex());
+  lines().push_back(std::move(line));
+}
+
+std::vector<std::string> takeEvents() {
+  std::lock_guard<std::mutex> lock(logMutex());
+  return std::exchange(lines(), {});
+}
+
+}  // namespace engine

@@ -1,0 +1,85 @@
+// The load entry and the external asset directory's hand-over, through the VM that loaded the
+// library. In the armhf build all tests share one process: the test without a hand-over comes
+// first.
+#include <gmock/gmock.h>
+#include <jni.h>
+
+#include <string>
+
+#include "bridge/BramblecoveBindingsC.h"
+#include "platform/engine/event_log.h"
+#include "platform/engine/jni_utility.h"
+#include "selftest/BramblecoveBindingsC+TestHelpersJNI.h"
+#include "tests/support/jvm.h"
+
+extern "C" jint JNI_OnLoad(JavaVM* vm, void* reserved);
+
+namespace {
+
+using engine::PluginJniUtility;
+using testing::ElementsAre;
+
+class LoadEntryTest : public bctest::JvmTest {};
+
+// Calls standin.engine.PluginUtility.nativeSetExternalAssetPath from Java's side of JNI, with the
+// string made of UTF-16 units as Java has it; null passes a null string.
+void handOver(const char16_t* path) {
+  JNIEnv* env = bctest::env();
+  jclass utility = env->FindClass("standin/engine/PluginUtility");
+  ASSERT_NE(utility, nullptr);
+  jmethodID method = env->GetStaticMethodID(utility, "nativeSetExternalAssetPath", "(Ljava/lang/String;)V");
+  ASSERT_NE(method, nullptr);
+  jstring text = nullptr;
+  if (path) {
+    const std::u16string units = path;
+    text = env->NewString(reinterpret_cast<const jchar*>(units.data()), static_cast<jsize>(units.size()));
+  }
+  env->CallStaticVoidMethod(utility, method, text);
+  EXPECT_FALSE(env->ExceptionCheck());
+  if (text) env->DeleteLocalRef(text);
+  env->DeleteLocalRef(utility);
+}
+
+TEST_F(LoadEntryTest, WithoutAHandOverTheDirectoryIsEmpty) {
+  const char* path = PluginJniUtility::getExternalAssetPath();
+  ASSERT_NE(path, nullptr);
+  EXPECT_STREQ(path, "");
+}
+
+TEST_F(LoadEntryTest, HandsTheVmToEveryLayerInOrder) {
+  EXPECT_EQ(engine::JniUtility::getJavaVM(), bctest::vm());
+  EXPECT_EQ(PluginJniUtility::getJavaVM(), bctest::vm());
+  // The bridge and the test helpers reach Java, so they hold the VM too.
+  bctest::host::setFloat("getCanvasHeight", 1136.0f);
+  EXPECT_EQ(BramblecoveBindingsC::getCanvasHeight(), 1136.0f);
+  bctest::host::setLong("createMockUser", 7);
+  EXPECT_EQ(BramblecoveBindingsC_TestHelpersJNI::jniCreateMockUser("ann", 3), 7);
+  EXPECT_THAT(bctest::host::takeCalls(), ElementsAre("getCanvasHeight()", "createMockUser(\"ann\",3)"));
+
+  engine::takeEvents();
+  EXPECT_EQ(JNI_OnLoad(bctest::vm(), nullptr), 0x10004);
+  EXPECT_THAT(engine::takeEvents(), ElementsAre("JNI utility: VM", "plugin JNI utility: VM"));
+  EXPECT_THAT(bctest::host::takeCalls(), ElementsAre()) << "the load entry calls no Java";
+}
+
+TEST_F(LoadEntryTest, AHandOverReplacesTheOneBefore) {
+  struct Case {
+    const char16_t* handedOver;  // null: a null Java string
+    const char* expected;
+  };
+  const Case cases[] = {
+      {u"/data/assets", "/data/assets"},
+      {u"/sdcard/game/", "/sdcard/game/"},  // kept as given: no trailing "/" added or removed
+      {nullptr, "/sdcard/game/"},           // a null string is no directory
+      {u"", ""},
+      {u"relative dir", "relative dir"},
+      {u"/data/\U0001F33F/\u00e9", "/data/\xF0\x9F\x8C\xBF/\xC3\xA9"},  // standard UTF-8
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    handOver(c.handedOver);
+    EXPECT_STREQ(PluginJniUtility::getExternalAssetPath(), c.expected);
+  }
+}
+
+}  // namespace
