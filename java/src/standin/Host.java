@@ -53,6 +53,7 @@ public final class Host {
     public static synchronized void setThrows(String method) { throwing.add(method); }
 
     public static synchronized void setBackend(Backend answers) { backend = answers; }
+    public static synchronized Backend getBackend() { return backend; }
 
     /** Prints every call as it is made ("host: getUserId()"). */
     public static synchronized void setEcho(boolean on) { echo = on; }

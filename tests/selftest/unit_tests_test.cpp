@@ -1,0 +1,473 @@
+// The self-test run against the Java mock store, and against hosts that each break one thing.
+// Each suite runs in its own process with its own class path (tests/selftest/CMakeLists.txt).
+#include <android/log_sink.h>
+#include <gmock/gmock.h>
+
+#include <climits>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "selftest/BramblecoveBindingsCUnitTests.h"
+#include "tests/support/jvm.h"
+
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+using testing::IsEmpty;
+using UnitTests = BramblecoveBindingsCUnitTests;
+
+namespace {
+
+// The runner's order, as the Java side sees it.
+const char* const kRunOrder[] = {
+    "testGetUserId",           "testGetGameCreatorUserId",      "testGetCurrentUserDisplayName",
+    "testGetUserDisplayName",  "testGetCurrentUserData",        "testGetUserData",
+    "testGetUserDataObject",   "testGetGameId",                 "testGetTransientData",
+    "testGetTransientDataObject", "testSetTransientData",       "testSetTransientDataObject",
+    "testRemoveTransientDataObject", "testGetChatCount",        "testGetChatUserId",
+    "testGetChatTimestamp",    "testGetChatText",               "testSendChatText",
+    "testGetPlayerUserId",     "testGetYourTurnGameCount",      "testMarkGameAsOutOfSync",
+    "testGetSeed",             "testIsGamePassAndPlay",         "testIsGameOver",
+    "testIsGameWon",           "testIsGameWonForUserId",        "testIsGameDraw",
+    "testRematchGame",         "testGetMoveCount",              "testGetMoveUserId",
+    "testGetMoveData",         "testGetMoveType",               "testCanSendGameOverMove",
+    "testSendMove",            "testSendDrawMove",              "testSendGameOverMove",
+    "testSendGameOverMoveForUserId", "testSendResignMove",      "testSendDeclineInviteMove",
+    "testIsInviteDeclined",    "testGetRandomFloat",            "testGetRandomInt",
+};
+
+constexpr const char* kNoReport = "";
+
+// The lines of one run in which the tests named in `failures` fail, each writing the value
+// report given (none for kNoReport). The two tests that always fail are added here.
+std::vector<std::string> expectedLines(std::map<std::string, std::string> failures) {
+  failures.emplace("testMarkGameAsOutOfSync", kNoReport);
+  failures.emplace("testRematchGame", kNoReport);
+  std::vector<std::string> lines;
+  for (const char* name : kRunOrder) {
+    lines.push_back(std::string("[Started]: ") + name + "()");
+    auto failure = failures.find(name);
+    if (failure == failures.end()) {
+      lines.push_back(std::string("[Success]: ") + name + "()");
+      continue;
+    }
+    if (!failure->second.empty()) lines.push_back(failure->second);
+    lines.push_back(std::string("[Fail]:    ") + name + "()");
+    failures.erase(failure);
+  }
+  EXPECT_THAT(failures, IsEmpty()) << "failures named for tests the runner does not run";
+  return lines;
+}
+
+std::vector<std::string> javaStrings(JNIEnv* env, jobjectArray array) {
+  std::vector<std::string> out;
+  for (jsize i = 0, n = env->GetArrayLength(array); i < n; ++i) {
+    auto text = static_cast<jstring>(env->GetObjectArrayElement(array, i));
+    const char* chars = env->GetStringUTFChars(text, nullptr);
+    out.emplace_back(chars);
+    env->ReleaseStringUTFChars(text, chars);
+    env->DeleteLocalRef(text);
+  }
+  return out;
+}
+
+// The lines that reached the Java test log since the last take.
+std::vector<std::string> takeTestLog() {
+  JNIEnv* env = bctest::env();
+  jclass log = env->FindClass("com/tovik/example/test/TestLog");
+  if (!log) {
+    ADD_FAILURE() << "no test log class";
+    env->ExceptionClear();
+    return {};
+  }
+  jmethodID take = env->GetStaticMethodID(log, "takeLines", "()[Ljava/lang/String;");
+  auto lines = static_cast<jobjectArray>(env->CallStaticObjectMethod(log, take));
+  if (env->ExceptionCheck()) {
+    ADD_FAILURE() << "TestLog.takeLines threw " << bctest::takePendingException();
+    return {};
+  }
+  std::vector<std::string> out = javaStrings(env, lines);
+  env->DeleteLocalRef(lines);
+  env->DeleteLocalRef(log);
+  return out;
+}
+
+// BCBindings.nativeRunAllTests() called from Java code, as the app calls it.
+bool runFromJava() {
+  JNIEnv* env = bctest::env();
+  jclass bindings = env->FindClass("com/tovik/bcframework/jni/BCBindings");
+  jmethodID run = env->GetStaticMethodID(bindings, "nativeRunAllTests", "()Z");
+  jboolean result = env->CallStaticBooleanMethod(bindings, run);
+  if (env->ExceptionCheck()) ADD_FAILURE() << "the run threw " << bctest::takePendingException();
+  env->DeleteLocalRef(bindings);
+  return result == JNI_TRUE;
+}
+
+// The Android log lines written while it lives, as "D/TAG: message".
+class LogCapture {
+ public:
+  LogCapture() {
+    android_stub::setLogToStderr(false);
+    android_stub::setLogSink(&LogCapture::collect, this);
+  }
+  ~LogCapture() {
+    android_stub::setLogSink(nullptr, nullptr);
+    android_stub::setLogToStderr(true);
+  }
+  std::vector<std::string> lines() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lines;
+  }
+
+ private:
+  static void collect(int priority, const char* tag, const char* message, void* user) {
+    auto* self = static_cast<LogCapture*>(user);
+    std::lock_guard<std::mutex> lock(self->m_mutex);
+    self->m_lines.push_back(std::string(priority == 3 ? "D/" : "?/") + tag + ": " + message);
+  }
+  std::mutex m_mutex;
+  std::vector<std::string> m_lines;
+};
+
+class SelfTest : public bctest::JvmTest {
+ protected:
+  void SetUp() override {
+    JvmTest::SetUp();
+    takeTestLog();
+  }
+
+  // Runs the whole self-test from Java and checks that it fails and writes `expected`.
+  void expectRunWrites(const std::vector<std::string>& expected) {
+    EXPECT_FALSE(runFromJava());
+    EXPECT_THAT(takeTestLog(), ElementsAreArray(expected));
+  }
+
+  // One test inside the runner's fixture, as the runner runs it.
+  static bool inFixture(bool (*test)()) {
+    UnitTests::testInitialize();
+    bool passed = test();
+    UnitTests::testCleanup();
+    return passed;
+  }
+
+  LogCapture m_log;
+};
+
+// ---- Decimal text ----
+
+TEST(DecimalText, GivesBaseTenWithASignOnlyForNegatives) {
+  EXPECT_EQ(UnitTests::toStringFromInt(0), "0");
+  EXPECT_EQ(UnitTests::toStringFromInt(42), "42");
+  EXPECT_EQ(UnitTests::toStringFromInt(INT_MIN), "-2147483648");
+  EXPECT_EQ(UnitTests::toStringFromInt(INT_MAX), "2147483647");
+  EXPECT_EQ(UnitTests::toStringFromLongLong(-1), "-1");
+  EXPECT_EQ(UnitTests::toStringFromLongLong(100), "100");
+  EXPECT_EQ(UnitTests::toStringFromLongLong(LLONG_MIN), "-9223372036854775808");
+  EXPECT_EQ(UnitTests::toStringFromLongLong(LLONG_MAX), "9223372036854775807");
+}
+
+TEST(DecimalText, IgnoresAGroupingGlobalLocale) {
+  struct Grouping : std::numpunct<char> {
+    char do_thousands_sep() const override { return ','; }
+    std::string do_grouping() const override { return "\3"; }
+  };
+  std::locale previous = std::locale::global(std::locale(std::locale::classic(), new Grouping));
+  std::string text = UnitTests::toStringFromLongLong(1234567);
+  std::locale::global(previous);
+  EXPECT_EQ(text, "1234567");
+}
+
+// ---- The mock store's host ----
+
+TEST_F(SelfTest, RunFromJavaWritesEveryReportLineAndFails) {
+  const std::vector<std::string> expected = expectedLines({});
+  ASSERT_EQ(expected.size(), 84u);
+  EXPECT_EQ(expected.front(), "[Started]: testGetUserId()");
+  // The 21st and the 28th test, each failing right after its start line.
+  EXPECT_EQ(expected[40], "[Started]: testMarkGameAsOutOfSync()");
+  EXPECT_EQ(expected[41], "[Fail]:    testMarkGameAsOutOfSync()");
+  EXPECT_EQ(expected[54], "[Started]: testRematchGame()");
+  EXPECT_EQ(expected[55], "[Fail]:    testRematchGame()");
+  EXPECT_EQ(expected.back(), "[Success]: testGetRandomInt()");
+  expectRunWrites(expected);
+
+  std::vector<std::string> log = m_log.lines();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front(), "D/JNI: Unit tests started");
+}
+
+TEST_F(SelfTest, TwoRunsWriteTheSameLines) {
+  EXPECT_FALSE(runFromJava());
+  std::vector<std::string> first = takeTestLog();
+  EXPECT_FALSE(runFromJava());
+  EXPECT_EQ(takeTestLog(), first);
+  EXPECT_EQ(first.size(), 84u);
+}
+
+TEST_F(SelfTest, RunnerFromNativeCodeWritesNoStartLine) {
+  EXPECT_FALSE(UnitTests::runAllTests());
+  EXPECT_EQ(takeTestLog(), expectedLines({}));
+  for (const std::string& line : m_log.lines()) EXPECT_NE(line, "D/JNI: Unit tests started");
+}
+
+TEST_F(SelfTest, ScriptOnlyTestPassesInTheFixtureAndWritesNothing) {
+  EXPECT_TRUE(inFixture(&UnitTests::testGetCurrentUserDataObject));
+  EXPECT_THAT(takeTestLog(), IsEmpty());
+}
+
+TEST_F(SelfTest, StubsReturnFalseWithoutCallingJava) {
+#define BC_STUB_ENTRY(name) {#name, &UnitTests::name},
+  const std::pair<const char*, bool (*)()> stubs[] = {BC_UNIT_TEST_STUBS(BC_STUB_ENTRY)};
+#undef BC_STUB_ENTRY
+  bctest::host::takeCalls();
+  for (const auto& [name, stub] : stubs) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(stub());
+    EXPECT_THAT(bctest::host::takeCalls(), IsEmpty());
+  }
+  EXPECT_THAT(takeTestLog(), IsEmpty());
+  EXPECT_THAT(m_log.lines(), IsEmpty());
+}
+
+TEST_F(SelfTest, AFailedValueTestWritesOneValueReport) {
+  bctest::host::setLong("getUserId", -1);
+  EXPECT_FALSE(inFixture(&UnitTests::testGetUserId));
+  EXPECT_THAT(takeTestLog(), ElementsAre("Expected: 99 Actual: -1"));
+}
+
+TEST_F(SelfTest, RandomFloatBounds) {
+  const std::pair<float, bool> cases[] = {
+      {0.0f, true}, {0.999f, true}, {1.0f, false}, {-1.0f, false}, {std::nanf(""), true}};
+  for (const auto& [value, passes] : cases) {
+    SCOPED_TRACE(value);
+    bctest::host::setFloat("getRandomFloat", value);
+    EXPECT_EQ(UnitTests::testGetRandomFloat(), passes);
+  }
+}
+
+TEST_F(SelfTest, RandomIntBounds) {
+  const std::pair<int, bool> cases[] = {{0, true}, {9999999, true}, {10000000, false}, {-1, false}};
+  for (const auto& [value, passes] : cases) {
+    SCOPED_TRACE(value);
+    bctest::host::setInt("getRandomInt", value);
+    EXPECT_EQ(UnitTests::testGetRandomInt(), passes);
+    EXPECT_THAT(bctest::host::takeCalls(), ElementsAre("getRandomInt(10000000)"));
+  }
+}
+
+TEST_F(SelfTest, ConditionsOfTheGameFlowTests) {
+  struct Case {
+    const char* method;
+    long long value;
+    bool (*test)();
+    bool passes;
+  } const cases[] = {
+      {"getChatTimestamp", 0, &UnitTests::testGetChatTimestamp, true},
+      {"getChatTimestamp", -1, &UnitTests::testGetChatTimestamp, false},
+      {"getMoveType", 1, &UnitTests::testGetMoveType, false},
+      {"getMoveType", -1, &UnitTests::testGetMoveType, false},
+      {"getSeed", 0, &UnitTests::testGetSeed, true},
+      {"getSeed", -1, &UnitTests::testGetSeed, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " " + std::to_string(c.value));
+    bctest::host::reset();
+    if (std::string(c.method) == "getMoveType")
+      bctest::host::setInt(c.method, static_cast<jint>(c.value));
+    else
+      bctest::host::setLong(c.method, c.value);
+    EXPECT_EQ(inFixture(c.test), c.passes);
+  }
+  EXPECT_THAT(takeTestLog(), IsEmpty());
+}
+
+TEST_F(SelfTest, PlayerTestAsksForBothPlayersWhenTheFirstMismatches) {
+  bctest::host::setLong("getPlayerUserId", 5);
+  EXPECT_FALSE(inFixture(&UnitTests::testGetPlayerUserId));
+  std::vector<std::string> calls = bctest::host::takeCalls();
+  EXPECT_THAT(calls, testing::Contains("getPlayerUserId(0)"));
+  EXPECT_THAT(calls, testing::Contains("getPlayerUserId(1)"));
+}
+
+// What reaches Java from a few tests, literals and order included.
+TEST_F(SelfTest, CallsThatTestsMake) {
+  const std::string m00 = "\"{\\\"column\\\": \\\"0\\\", \\\"row\\\": \\\"0\\\"}\"";
+  auto move = [](int column, int row, int game, int sender) {
+    return "sendMoveWithDataInMockGame(\"{\\\"column\\\": \\\"" + std::to_string(column) +
+           "\\\", \\\"row\\\": \\\"" + std::to_string(row) + "\\\"}\"," + std::to_string(game) +
+           "," + std::to_string(sender) + ")";
+  };
+  struct Case {
+    const char* name;
+    bool (*test)();
+    std::vector<std::string> calls;
+  } const cases[] = {
+      {"testGetMoveData", &UnitTests::testGetMoveData,
+       {"createMockUser(\"testUser1\",99)", "createMockGame(99,100,101,102)", move(0, 0, 101, 99),
+        move(0, 1, 101, 100), move(1, 0, 101, 99), move(0, 2, 101, 100), "getMoveData(2)"}},
+      {"testIsGameDraw", &UnitTests::testIsGameDraw,
+       {"createMockUser(\"testUser\",99)", "createMockGame(99,102,100,101)", move(0, 0, 100, 99),
+        move(1, 0, 100, 102), move(0, 1, 100, 99), move(1, 1, 100, 102), move(1, 2, 100, 99),
+        move(1, 1, 100, 102), move(2, 2, 100, 99), move(2, 0, 100, 102), move(2, 1, 100, 99),
+        "sendDrawMoveInMockGame(99,\"\")", "isGameDraw()"}},
+      {"testIsGameWon", &UnitTests::testIsGameWon,
+       {"createMockUser(\"testUser\",99)", "createMockGame(99,102,100,101)", move(0, 0, 100, 99),
+        move(1, 0, 100, 102), move(0, 1, 100, 99), move(1, 1, 100, 102), move(0, 2, 100, 99),
+        "sendGameOverMoveInMockGame(99,\"\")", "getUserId()", "isGameWon(99)"}},
+      {"testGetYourTurnGameCount", &UnitTests::testGetYourTurnGameCount,
+       {"createMockUser(\"testUser\",99)", "createMockGame(99,104,100,102)",
+        "createMockGame(99,104,101,103)", move(0, 0, 101, 99), "getYourTurnGameCount(false)"}},
+      {"testGetTransientData", &UnitTests::testGetTransientData,
+       {"createMockUser(\"testUser\",99)", "createMockGame(99,102,100,101)",
+        "setTransientData(\"{\\\"someKey\\\":\\\"someValue\\\"}\")", "getTransientData()"}},
+      {"testRemoveTransientDataObject", &UnitTests::testRemoveTransientDataObject,
+       {"createMockUser(\"testUser\",99)", "createMockGame(99,102,100,101)",
+        "setMockTransientDataObject(\"someKey\",\"someValue\")",
+        "setMockTransientDataObject(\"someKey2\",\"someValue2\")",
+        "removeMockTransientDataObject(\"someKey2\")", "getTransientData()"}},
+      {"testSendMove", &UnitTests::testSendMove,
+       {"createMockUser(\"testUser\",99)", "createMockGame(99,103,101,102)",
+        "sendMoveWithDataInMockGame(" + m00 + ",101,99)", "getMoveData(0)"}},
+      {"testGetChatCount", &UnitTests::testGetChatCount,
+       {"createMockUser(\"testUser\",99)", "createMockGame(99,102,100,101)",
+        "sendMockChatMessage(\"sample chat message\")", "getChatCount()"}},
+      {"testGetChatUserId", &UnitTests::testGetChatUserId,
+       {"createMockUser(\"testUser\",99)", "createMockGame(99,102,100,101)",
+        "sendMockChatMessage(\"sample text mesage\")", "getChatUserId(0)"}},
+      {"testGetCurrentUserData", &UnitTests::testGetCurrentUserData,
+       {"createMockUser(\"testUser\",99)",
+        "setMockUserDataObject(99,\"someKey\",\"someValue\")", "getUserId()",
+        "getUserData(99)"}},
+      {"testMarkGameAsOutOfSync", &UnitTests::testMarkGameAsOutOfSync, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> expected = c.calls;
+    expected.insert(expected.begin(), "performPreTestSetup()");
+    expected.push_back("performPostTestCleanup()");
+    bctest::host::takeCalls();
+    inFixture(c.test);
+    EXPECT_THAT(bctest::host::takeCalls(), ElementsAreArray(expected));
+  }
+}
+
+// ---- Hosts that break one thing ----
+
+// The bridge's host class without its query methods: every query gives its fixed default.
+using SelfTestNoQueries = SelfTest;
+TEST_F(SelfTestNoQueries, EveryValueTestReportsTheDefault) {
+  const std::string whole = "Expected: {\"someKey\":\"someValue\"} Actual: ";
+  expectRunWrites(expectedLines({
+      {"testGetUserId", "Expected: 99 Actual: -1"},
+      {"testGetGameCreatorUserId", "Expected: 99 Actual: -1"},
+      {"testGetCurrentUserDisplayName", "Expected: testUser Actual: "},
+      {"testGetUserDisplayName", "Expected: testUser Actual: "},
+      {"testGetCurrentUserData", whole},
+      {"testGetUserData", whole},
+      {"testGetUserDataObject", "Expected: someValue Actual: "},
+      {"testGetGameId", "Expected: 100 Actual: -1"},
+      {"testGetTransientData", whole},
+      {"testGetTransientDataObject", "Expected: someValue Actual: "},
+      {"testSetTransientData", whole},
+      {"testSetTransientDataObject", "Expected: someValue Actual: "},
+      {"testRemoveTransientDataObject", whole},
+      {"testGetChatCount", "Expected: 1 Actual: -1"},
+      {"testGetChatUserId", "Expected: 99 Actual: -1"},
+      {"testGetChatTimestamp", kNoReport},
+      {"testGetChatText", "Expected: another sample chat Actual: "},
+      {"testSendChatText", "Expected: another sample chat Actual: "},
+      {"testGetPlayerUserId", kNoReport},
+      {"testGetYourTurnGameCount", "Expected: 1 Actual: -1"},
+      {"testIsGamePassAndPlay", kNoReport},
+      {"testIsGameOver", kNoReport},
+      {"testIsGameWon", kNoReport},
+      {"testIsGameWonForUserId", kNoReport},
+      {"testIsGameDraw", kNoReport},
+      {"testGetMoveCount", kNoReport},
+      {"testGetMoveUserId", "Expected: 100 Actual: -1"},
+      {"testGetMoveData", kNoReport},
+      {"testGetMoveType", kNoReport},
+      {"testSendMove", kNoReport},
+      {"testSendDrawMove", kNoReport},
+      {"testSendGameOverMove", kNoReport},
+      {"testSendGameOverMoveForUserId", kNoReport},
+      {"testSendResignMove", kNoReport},
+      {"testSendDeclineInviteMove", kNoReport},
+      {"testIsInviteDeclined", kNoReport},
+      {"testGetRandomFloat", kNoReport},
+      {"testGetRandomInt", kNoReport},
+  }));
+}
+
+// No test-helper class: nothing reaches the test log; the Android log shows why.
+using SelfTestNoHelpers = SelfTest;
+TEST_F(SelfTestNoHelpers, NoLineReachesJavaAndTheAndroidLogSaysWhy) {
+  EXPECT_FALSE(runFromJava());
+  EXPECT_THAT(takeTestLog(), IsEmpty());
+
+  const std::string missing =
+      "D/JNI: Failed to find class of 'com/tovik/example/test/BramblecoveBindingsC_TestHelpers'.";
+  std::vector<std::string> log = m_log.lines();
+  ASSERT_GE(log.size(), 7u);
+  EXPECT_THAT(std::vector<std::string>(log.begin(), log.begin() + 7),
+              ElementsAre("D/JNI: Unit tests started", missing, "D/JNI: Failed to call log method",
+                          missing, "D/JNI: Failed to call performPreTestSetup method", missing,
+                          "D/JNI: Failed to call createMockUser method"));
+  std::map<std::string, int> counts;
+  for (size_t i = 1; i < log.size(); i += 2) {
+    EXPECT_EQ(log[i], missing) << "line " << i;
+    if (i + 1 < log.size()) ++counts[log[i + 1]];
+  }
+  EXPECT_EQ(log.size() % 2, 1u);
+  EXPECT_EQ(counts["D/JNI: Failed to call performPreTestSetup method"], 42);
+  EXPECT_EQ(counts["D/JNI: Failed to call performPostTestCleanup method"], 42);
+  EXPECT_GE(counts["D/JNI: Failed to call log method"], 84);
+}
+
+// A user id with a non-zero upper word: whole 64-bit values go through, so it never matches 99.
+using SelfTestWideUserId = SelfTest;
+TEST_F(SelfTestWideUserId, ReportsTheWholeId) {
+  expectRunWrites(expectedLines({
+      {"testGetUserId", "Expected: 99 Actual: 4294967395"},
+      // The current user's forms pass that id on to the host.
+      {"testGetCurrentUserData", "Expected: {\"someKey\":\"someValue\"} Actual: {}"},
+      {"testIsGameWon", kNoReport},
+  }));
+}
+
+using SelfTestSwappedPlayers = SelfTest;
+TEST_F(SelfTestSwappedPlayers, OnlyThePlayerTestFails) {
+  expectRunWrites(expectedLines({{"testGetPlayerUserId", kNoReport}}));
+}
+
+using SelfTestMovesBy99 = SelfTest;
+TEST_F(SelfTestMovesBy99, MoveSenderTestReportsTheRecordedSender) {
+  expectRunWrites(expectedLines({{"testGetMoveUserId", "Expected: 100 Actual: 99"}}));
+}
+
+// Whole-object texts written with a blank after the colon.
+using SelfTestBlankAfterColon = SelfTest;
+TEST_F(SelfTestBlankAfterColon, WholeObjectTestsFail) {
+  const std::string report =
+      "Expected: {\"someKey\":\"someValue\"} Actual: {\"someKey\": \"someValue\"}";
+  expectRunWrites(expectedLines({
+      {"testGetCurrentUserData", report},
+      {"testGetUserData", report},
+      {"testGetTransientData", report},
+      {"testSetTransientData", report},
+      {"testRemoveTransientDataObject", report},
+  }));
+}
+
+using SelfTestKeyKept = SelfTest;
+TEST_F(SelfTestKeyKept, RemovalTestReportsTheKeptKey) {
+  expectRunWrites(expectedLines({
+      {"testRemoveTransientDataObject",
+       "Expected: {\"someKey\":\"someValue\"} Actual: "
+       "{\"someKey\":\"someValue\",\"someKey2\":\"someValue2\"}"},
+  }));
+}
+
+}  // namespace
