@@ -94,15 +94,26 @@ std::vector<std::string> takeTestLog() {
   return out;
 }
 
-// BCBindings.nativeRunAllTests() called from Java code, as the app calls it.
-bool runFromJava() {
+// BCBindings.nativeRunAllTests() called from Java code, as the app calls it: its result, and
+// what the Java caller then caught ("class: message"; "" when nothing).
+struct JavaRun {
+  bool result;
+  std::string thrown;
+};
+JavaRun runCatchingFromJava() {
   JNIEnv* env = bctest::env();
   jclass bindings = env->FindClass("com/tovik/bcframework/jni/BCBindings");
   jmethodID run = env->GetStaticMethodID(bindings, "nativeRunAllTests", "()Z");
   jboolean result = env->CallStaticBooleanMethod(bindings, run);
-  if (env->ExceptionCheck()) ADD_FAILURE() << "the run threw " << bctest::takePendingException();
+  std::string thrown = bctest::takePendingException();
   env->DeleteLocalRef(bindings);
-  return result == JNI_TRUE;
+  return {result == JNI_TRUE, thrown};
+}
+
+bool runFromJava() {
+  JavaRun run = runCatchingFromJava();
+  EXPECT_EQ(run.thrown, "") << "the run threw";
+  return run.result;
 }
 
 // The Android log lines written while it lives, as "D/TAG: message".
@@ -210,6 +221,28 @@ TEST_F(SelfTest, RunnerFromNativeCodeWritesNoStartLine) {
   EXPECT_FALSE(UnitTests::runAllTests());
   EXPECT_EQ(takeTestLog(), expectedLines({}));
   for (const std::string& line : m_log.lines()) EXPECT_NE(line, "D/JNI: Unit tests started");
+}
+
+// A Java exception in a helper call is handed over as the helpers' IllegalStateException; the run
+// goes on with the value the call gave, and the Java caller receives the first such exception.
+TEST_F(SelfTest, AThrowingHelperLeavesTheRunGoingAndItsExceptionReachesJava) {
+  bctest::host::captureErr();
+  bctest::host::setThrows("sendMockChatMessage");
+  JavaRun run = runCatchingFromJava();
+  EXPECT_FALSE(run.result);
+  EXPECT_EQ(run.thrown,
+            "java.lang.IllegalStateException: Exception in BramblecoveBindingsC+TestHelpersJNI.");
+  EXPECT_THAT(takeTestLog(), ElementsAreArray(expectedLines({
+                                 {"testGetChatCount", "Expected: 1 Actual: 0"},
+                                 {"testGetChatUserId", "Expected: 99 Actual: -1"},
+                                 {"testGetChatTimestamp", kNoReport},
+                                 {"testGetChatText", "Expected: another sample chat Actual: "},
+                                 {"testSendChatText", "Expected: another sample chat Actual: "},
+                             })));
+  EXPECT_THAT(bctest::host::takeErr(), testing::HasSubstr("host method sendMockChatMessage failed"));
+  std::string described;  // the VM's own line for each of the five exceptions it described
+  for (int i = 0; i < 5; ++i) described += "Exception in thread \"main\" ";
+  EXPECT_EQ(bctest::takeVmOutput(), described);
 }
 
 TEST_F(SelfTest, ScriptOnlyTestPassesInTheFixtureAndWritesNothing) {
@@ -355,11 +388,10 @@ TEST_F(SelfTest, CallsThatTestsMake) {
 
 // ---- Hosts that break one thing ----
 
-// The bridge's host class without its query methods: every query gives its fixed default.
-using SelfTestNoQueries = SelfTest;
-TEST_F(SelfTestNoQueries, EveryValueTestReportsTheDefault) {
+// What a run writes when no query reaches Java: every query gives its fixed default.
+std::vector<std::string> linesWithoutQueries() {
   const std::string whole = "Expected: {\"someKey\":\"someValue\"} Actual: ";
-  expectRunWrites(expectedLines({
+  return expectedLines({
       {"testGetUserId", "Expected: 99 Actual: -1"},
       {"testGetGameCreatorUserId", "Expected: 99 Actual: -1"},
       {"testGetCurrentUserDisplayName", "Expected: testUser Actual: "},
@@ -398,7 +430,22 @@ TEST_F(SelfTestNoQueries, EveryValueTestReportsTheDefault) {
       {"testIsInviteDeclined", kNoReport},
       {"testGetRandomFloat", kNoReport},
       {"testGetRandomInt", kNoReport},
-  }));
+  });
+}
+
+
+// The bridge's host class without its query methods.
+using SelfTestNoQueries = SelfTest;
+TEST_F(SelfTestNoQueries, EveryValueTestReportsTheDefault) {
+  expectRunWrites(linesWithoutQueries());
+}
+
+// No bridge host class at all (so no Java caller either): the same, and only the two tests whose
+// condition holds for the defaults pass.
+using SelfTestNoHostClass = SelfTest;
+TEST_F(SelfTestNoHostClass, EveryQueryGivesItsDefault) {
+  EXPECT_FALSE(UnitTests::runAllTests());
+  EXPECT_THAT(takeTestLog(), ElementsAreArray(linesWithoutQueries()));
 }
 
 // No test-helper class: nothing reaches the test log; the Android log shows why.
