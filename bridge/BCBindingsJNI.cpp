@@ -39,11 +39,11 @@ bool BCBindingsJNI::findStaticMethod(StaticMethodRef& ref, const char* method,
 
 void BCBindingsJNI::checkJavaException(JNIEnv* env) { bc::jni::checkJavaException(kHost, env); }
 
-#define BC_DEFINE_JNI_MEMBER_Generated(F, operation, member, ...)                            \
-  BC_JNI_RESULT(F) BCBindingsJNI::member(BC_PARAMS(BC_JNI_PARAM, __VA_ARGS__)) {             \
-    using Family = family::F;                                                                \
-    return valueOrFallback<Family>(                                                          \
-        invokeStatic<Family>(kHost, #operation __VA_OPT__(, ) BC_ARGS(__VA_ARGS__)));          \
+#define BC_DEFINE_JNI_MEMBER_Generated(F, operation, member, ...)                     \
+  BC_JNI_RESULT(F) BCBindingsJNI::member(BC_PARAMS(BC_JNI_PARAM, __VA_ARGS__)) {      \
+    using Family = family::F;                                                         \
+    return valueOrFallback<Family>(                                                   \
+        invokeStatic<Family>(kHost, #operation __VA_OPT__(, ) BC_ARGS(__VA_ARGS__))); \
   }
 #define BC_DEFINE_JNI_MEMBER_HandWritten(...)
 #define BC_DEFINE_JNI_MEMBER(F, operation, member, definition, ...) \
@@ -59,9 +59,9 @@ void BCBindingsJNI::jniTrackCount(const std::string& a0, const std::string& a1,
                                   const std::string& a2, const std::string& a3,
                                   const std::string& a4, const std::string& a5,
                                   const std::string& a6, const std::string& a7, int count) {
-  invokeStatic<family::Void>(kHost, "trackCount", NullIfEmpty{a0}, NullIfEmpty{a1},
-                             NullIfEmpty{a2}, NullIfEmpty{a3}, NullIfEmpty{a4}, NullIfEmpty{a5},
-                             NullIfEmpty{a6}, NullIfEmpty{a7}, JavaFalse{}, count);
+  invokeStatic<family::Void>(kHost, "trackCount", NullIfEmpty{a0}, NullIfEmpty{a1}, NullIfEmpty{a2},
+                             NullIfEmpty{a3}, NullIfEmpty{a4}, NullIfEmpty{a5}, NullIfEmpty{a6},
+                             NullIfEmpty{a7}, JavaFalse{}, count);
 }
 
 void BCBindingsJNI::jniTrackAssociate(long long id, const std::string& a0, const std::string& a1,

@@ -6,10 +6,10 @@
 #include "bridge/BCBindingsJNI.h"
 #include "bridge/MTRand.h"
 
-#define BC_DEFINE_OPERATION(F, operation, member, definition, ...)                            \
-  BC_OPERATION_RESULT(F) BramblecoveBindingsC::operation(                                     \
-      BC_PARAMS(BC_OPERATION_PARAM, __VA_ARGS__)) {                                           \
-    return BCBindingsJNI::member(BC_ARGS(__VA_ARGS__));                                       \
+#define BC_DEFINE_OPERATION(F, operation, member, definition, ...)              \
+  BC_OPERATION_RESULT(F)                                                        \
+  BramblecoveBindingsC::operation(BC_PARAMS(BC_OPERATION_PARAM, __VA_ARGS__)) { \
+    return BCBindingsJNI::member(BC_ARGS(__VA_ARGS__));                         \
   }
 BC_HOST_OPERATIONS(BC_DEFINE_OPERATION)
 #undef BC_DEFINE_OPERATION

@@ -8,7 +8,8 @@ std::uint32_t loBits(std::uint32_t u) { return u & 0x7fffffffu; }
 std::uint32_t mixBits(std::uint32_t u, std::uint32_t v) { return hiBit(u) | loBits(v); }
 std::uint32_t twist(std::uint32_t m, std::uint32_t s0, std::uint32_t s1) {
   // The matrix constant is selected by s1's bottom bit, without a branch.
-  return m ^ (mixBits(s0, s1) >> 1) ^ (static_cast<std::uint32_t>(-static_cast<std::int32_t>(loBit(s1))) & 0x9908b0dfu);
+  return m ^ (mixBits(s0, s1) >> 1) ^
+         (static_cast<std::uint32_t>(-static_cast<std::int32_t>(loBit(s1))) & 0x9908b0dfu);
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ void detachAtThreadExit(JavaVM* vm) {
 
 void logLine(const HostClass& host, const char* LookupLines::*line,
              const char* argument = nullptr) {
-  if (host.lines) __android_log_print(ANDROID_LOG_DEBUG, host.lines->tag, host.lines->*line, argument);
+  if (host.lines)
+    __android_log_print(ANDROID_LOG_DEBUG, host.lines->tag, host.lines->*line, argument);
 }
 
 void raiseAgain(JNIEnv* env, jthrowable held) {

@@ -63,7 +63,8 @@ template <class T>
 class LocalRef {
  public:
   LocalRef(JNIEnv* env, T ref) : m_env(env), m_ref(ref) {}
-  LocalRef(LocalRef&& other) noexcept : m_env(other.m_env), m_ref(std::exchange(other.m_ref, nullptr)) {}
+  LocalRef(LocalRef&& other) noexcept
+      : m_env(other.m_env), m_ref(std::exchange(other.m_ref, nullptr)) {}
   LocalRef(const LocalRef&) = delete;
   LocalRef& operator=(const LocalRef&) = delete;
   LocalRef& operator=(LocalRef&&) = delete;
@@ -95,8 +96,8 @@ struct Join<Chars<A...>, Chars<B...>, Rest...> {
   using type = typename Join<Chars<A..., B...>, Rest...>::type;
 };
 
-using StringCode = Chars<'L', 'j', 'a', 'v', 'a', '/', 'l', 'a', 'n', 'g', '/', 'S', 't', 'r', 'i',
-                         'n', 'g', ';'>;
+using StringCode =
+    Chars<'L', 'j', 'a', 'v', 'a', '/', 'l', 'a', 'n', 'g', '/', 'S', 't', 'r', 'i', 'n', 'g', ';'>;
 
 // ---- Arguments: how each native argument type reaches Java ----
 
@@ -142,7 +143,8 @@ template <>
 struct JavaArg<NullIfEmpty> {
   using Code = StringCode;
   static LocalRef<jstring> toJava(JNIEnv* env, const NullIfEmpty& arg) {
-    return {env, arg.text.empty() || env->ExceptionCheck() ? nullptr : newJavaString(env, arg.text)};
+    return {env,
+            arg.text.empty() || env->ExceptionCheck() ? nullptr : newJavaString(env, arg.text)};
   }
 };
 

@@ -1,6 +1,6 @@
-#include "selftest/BramblecoveBindingsC+TestHelpersJNI.h"
-
 #include <android/log.h>
+
+#include "selftest/BramblecoveBindingsC+TestHelpersJNI.h"
 
 using namespace bc::jni;
 
@@ -52,10 +52,10 @@ void BramblecoveBindingsC_TestHelpersJNI::checkJavaException(JNIEnv* env) {
   bc::jni::checkJavaException(kHelpers, env);
 }
 
-#define BC_DEFINE_HELPER_MEMBER(F, operation, member, successLine, failureLine, ...)            \
-  BC_JNI_RESULT(F)                                                                             \
-  BramblecoveBindingsC_TestHelpersJNI::member(BC_PARAMS(BC_JNI_PARAM, __VA_ARGS__)) {          \
-    return call<family::F>(#operation, successLine, failureLine __VA_OPT__(, )                 \
-                               BC_ARGS(__VA_ARGS__));                                          \
+#define BC_DEFINE_HELPER_MEMBER(F, operation, member, successLine, failureLine, ...)  \
+  BC_JNI_RESULT(F)                                                                    \
+  BramblecoveBindingsC_TestHelpersJNI::member(BC_PARAMS(BC_JNI_PARAM, __VA_ARGS__)) { \
+    return call<family::F>(#operation, successLine,                                   \
+                           failureLine __VA_OPT__(, ) BC_ARGS(__VA_ARGS__));          \
   }
 BC_TEST_HELPER_OPERATIONS(BC_DEFINE_HELPER_MEMBER)

@@ -1,6 +1,5 @@
 #include <android/log.h>
 #include <android/log_sink.h>
-
 #include <unistd.h>
 
 #include <atomic>
@@ -42,8 +41,8 @@ extern "C" int __android_log_vprint(int priority, const char* tag, const char* f
   if (!g_toStderr.load()) return static_cast<int>(strlen(message));
 
   char line[kMaxLogMessage + 128];
-  int length = snprintf(line, sizeof line, "%c/%s: %s\n", priorityLetter(priority),
-                        tag ? tag : "", message);
+  int length =
+      snprintf(line, sizeof line, "%c/%s: %s\n", priorityLetter(priority), tag ? tag : "", message);
   if (length < 0) return -1;
   if (static_cast<size_t>(length) >= sizeof line) {
     length = sizeof line - 1;

@@ -3,9 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <mutex>
-#include <fstream>
 
 namespace bctest {
 namespace {
@@ -210,7 +210,11 @@ void JvmTest::SetUp() {
 }
 
 void JvmTest::TearDown() {
-  EXPECT_EQ(takeVmOutput(), "") << "the JVM printed warnings during the test";
+  // The VM also prints here the first line of each exception it describes ("Exception in thread
+  // ..."); only the JNI checker's lines fail a test.
+  std::string output = takeVmOutput();
+  EXPECT_EQ(output.find("WARNING"), std::string::npos) << output;
+  EXPECT_EQ(output.find("Warning"), std::string::npos) << output;
   EXPECT_EQ(takePendingException(), "") << "the test left a Java exception pending";
 }
 
@@ -244,6 +248,12 @@ void setString(const char* m, const char* v) {
   jstring value = v ? env()->NewStringUTF(v) : nullptr;
   setResult("setString", "(Ljava/lang/String;Ljava/lang/String;)V", m, value);
   if (value) env()->DeleteLocalRef(value);
+}
+void setStringUtf16(const char* m, const std::u16string& units) {
+  jstring value = env()->NewString(reinterpret_cast<const jchar*>(units.data()),
+                                   static_cast<jsize>(units.size()));
+  setResult("setString", "(Ljava/lang/String;Ljava/lang/String;)V", m, value);
+  env()->DeleteLocalRef(value);
 }
 void setThrows(const char* m) { setResult("setThrows", "(Ljava/lang/String;)V", m); }
 

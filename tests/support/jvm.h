@@ -4,13 +4,12 @@
 // "classpath", "library", and any number of "option" lines for further JVM options.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <jni.h>
 
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace bctest {
 
@@ -22,8 +21,8 @@ JNIEnv* env();
 // among others.
 std::string takeVmOutput();
 
-// Fails the test when the JNI checker printed anything during it, or when it left a Java
-// exception pending on the main thread.
+// Fails the test when the JNI checker warned during it, or when it left a Java exception pending
+// on the main thread.
 class JvmTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -38,6 +37,8 @@ void setInt(const char* method, jint value);
 void setBoolean(const char* method, bool value);
 void setFloat(const char* method, jfloat value);
 void setString(const char* method, const char* value);  // null: the method returns null
+// A Java string made from UTF-16 units, independently of the library's conversions.
+void setStringUtf16(const char* method, const std::u16string& units);
 void setThrows(const char* method);
 // The recorded calls since the last reset or take, e.g. "trackCount(\"a\",null,false,3)".
 std::vector<std::string> takeCalls();

@@ -1,0 +1,258 @@
+#include "tests/bridge/fake_jni.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <memory>
+
+namespace bctest {
+
+struct FakeJni::Impl {
+  struct Object {
+    std::string kind;  // "class", "string", "array", "throwable"
+    std::u16string text;
+    std::vector<std::string> elements;  // array elements, rendered
+  };
+  struct Method {
+    std::string name, signature;
+  };
+
+  FakeJni* fake;
+  std::map<jobject, Object> objects;
+  std::set<jobject> locals;
+  std::vector<std::unique_ptr<Method>> methods;
+  std::string pending;
+  std::uintptr_t nextRef = 0x1000;
+
+  static Impl* self;
+
+  static std::string narrow(const std::u16string& text) {
+    std::string out;
+    for (char16_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
+    return out;
+  }
+
+  jobject newLocal(Object object) {
+    auto ref = reinterpret_cast<jobject>(nextRef += 16);
+    objects[ref] = std::move(object);
+    locals.insert(ref);
+    return ref;
+  }
+
+  void note(const std::string& call, bool allowedWhilePending = false) {
+    fake->trace.push_back(call);
+    if (!pending.empty() && !allowedWhilePending) fake->callsWhilePending.push_back(call);
+  }
+
+  std::string render(jobject ref) {
+    if (!ref) return "null";
+    auto found = objects.find(ref);
+    if (found == objects.end()) return "<bad ref>";
+    if (found->second.kind == "array") {
+      std::string out = "[";
+      for (size_t i = 0; i < found->second.elements.size(); ++i)
+        out += (i ? "," : "") + found->second.elements[i];
+      return out + "]";
+    }
+    return "\"" + narrow(found->second.text) + "\"";
+  }
+
+  std::string renderArgs(jmethodID id, va_list args) {
+    const std::string& signature = reinterpret_cast<Method*>(id)->signature;
+    std::string out;
+    for (size_t i = 1; i < signature.size() && signature[i] != ')'; ++i) {
+      if (!out.empty()) out += ",";
+      switch (signature[i]) {
+        case 'I':
+          out += std::to_string(va_arg(args, jint));
+          break;
+        case 'J':
+          out += std::to_string(va_arg(args, jlong));
+          break;
+        case 'Z':
+          out += va_arg(args, int) ? "true" : "false";
+          break;
+        case 'F':
+          out += std::to_string(va_arg(args, double));
+          break;
+        case '[':
+          ++i;
+          [[fallthrough]];
+        case 'L':
+          i = signature.find(';', i);
+          out += render(va_arg(args, jobject));
+          break;
+      }
+    }
+    return reinterpret_cast<Method*>(id)->name + "(" + out + ")";
+  }
+
+  // The call of a Java method: recorded, and thrown when the fake is told to.
+  void javaCall(const char* kind, jmethodID id, va_list args) {
+    note(std::string(kind) + " " + renderArgs(id, args));
+    if (fake->methodThrows) pending = "java.lang.RuntimeException";
+  }
+
+  // ---- The invocation interface ----
+  static jint JNICALL GetEnv(JavaVM*, void** env, jint) {
+    *env = &self->fake->m_env;
+    self->note("GetEnv", true);
+    return JNI_OK;
+  }
+  static jint JNICALL AttachCurrentThread(JavaVM*, void** env, void*) {
+    *env = &self->fake->m_env;
+    self->note("AttachCurrentThread", true);
+    return JNI_OK;
+  }
+  static jint JNICALL DetachCurrentThread(JavaVM*) { return JNI_OK; }
+
+  // ---- The environment ----
+  static jclass JNICALL FindClass(JNIEnv*, const char* name) {
+    self->note(std::string("FindClass ") + name);
+    if (self->fake->classMissing && std::string(name).rfind("com/", 0) == 0) {
+      self->pending = "java.lang.NoClassDefFoundError";
+      return nullptr;
+    }
+    return static_cast<jclass>(self->newLocal({"class", {}, {}}));
+  }
+  static jmethodID JNICALL GetStaticMethodID(JNIEnv*, jclass, const char* name, const char* sig) {
+    self->note(std::string("GetStaticMethodID ") + name + " " + sig);
+    if (self->fake->missingMethods.count(name)) {
+      self->pending = "java.lang.NoSuchMethodError";
+      return nullptr;
+    }
+    self->methods.push_back(std::make_unique<Method>(Method{name, sig}));
+    return reinterpret_cast<jmethodID>(self->methods.back().get());
+  }
+  static jlong JNICALL CallStaticLongMethodV(JNIEnv*, jclass, jmethodID id, va_list args) {
+    self->javaCall("CallStaticLongMethod", id, args);
+    return self->pending.empty() ? self->fake->longResult : 0;
+  }
+  static jint JNICALL CallStaticIntMethodV(JNIEnv*, jclass, jmethodID id, va_list args) {
+    self->javaCall("CallStaticIntMethod", id, args);
+    return self->pending.empty() ? self->fake->intResult : 0;
+  }
+  static jboolean JNICALL CallStaticBooleanMethodV(JNIEnv*, jclass, jmethodID id, va_list args) {
+    self->javaCall("CallStaticBooleanMethod", id, args);
+    return self->pending.empty() ? self->fake->booleanResult : 0;
+  }
+  static jfloat JNICALL CallStaticFloatMethodV(JNIEnv*, jclass, jmethodID id, va_list args) {
+    self->javaCall("CallStaticFloatMethod", id, args);
+    return self->pending.empty() ? self->fake->floatResult : 0;
+  }
+  static jobject JNICALL CallStaticObjectMethodV(JNIEnv*, jclass, jmethodID id, va_list args) {
+    self->javaCall("CallStaticObjectMethod", id, args);
+    if (!self->pending.empty() || self->fake->nullString) return nullptr;
+    return self->newLocal({"string", self->fake->stringResult, {}});
+  }
+  static void JNICALL CallStaticVoidMethodV(JNIEnv*, jclass, jmethodID id, va_list args) {
+    self->javaCall("CallStaticVoidMethod", id, args);
+  }
+  static jthrowable JNICALL ExceptionOccurred(JNIEnv*) {
+    self->note("ExceptionOccurred", true);
+    if (self->pending.empty()) return nullptr;
+    return static_cast<jthrowable>(self->newLocal({"throwable", {}, {self->pending}}));
+  }
+  static jboolean JNICALL ExceptionCheck(JNIEnv*) {
+    self->note("ExceptionCheck", true);
+    return !self->pending.empty();
+  }
+  static void JNICALL ExceptionClear(JNIEnv*) {
+    self->note("ExceptionClear", true);
+    self->pending.clear();
+  }
+  static void JNICALL ExceptionDescribe(JNIEnv*) {
+    self->note("ExceptionDescribe", true);
+    self->pending.clear();  // as the VM does: describing clears
+  }
+  static jint JNICALL Throw(JNIEnv*, jthrowable thrown) {
+    self->note("Throw");
+    self->pending = self->objects.at(thrown).elements.at(0);
+    return 0;
+  }
+  static jint JNICALL ThrowNew(JNIEnv*, jclass, const char* message) {
+    self->note(std::string("ThrowNew ") + message);
+    self->pending = std::string("java.lang.IllegalStateException: ") + message;
+    return 0;
+  }
+  static void JNICALL DeleteLocalRef(JNIEnv*, jobject ref) {
+    self->note("DeleteLocalRef", true);
+    if (ref && !self->locals.erase(ref)) self->fake->trace.push_back("DeleteLocalRef of a bad ref");
+  }
+  static jstring JNICALL NewStringUTF(JNIEnv*, const char* text) {
+    self->note(std::string("NewStringUTF ") + text);
+    std::u16string wide;
+    for (const char* p = text; *p; ++p)
+      wide += static_cast<char16_t>(static_cast<unsigned char>(*p));
+    return static_cast<jstring>(self->newLocal({"string", wide, {}}));
+  }
+  static jstring JNICALL NewString(JNIEnv*, const jchar* units, jsize length) {
+    self->note("NewString");
+    return static_cast<jstring>(self->newLocal(
+        {"string", std::u16string(reinterpret_cast<const char16_t*>(units), length), {}}));
+  }
+  static jsize JNICALL GetStringLength(JNIEnv*, jstring string) {
+    self->note("GetStringLength");
+    return static_cast<jsize>(self->objects.at(string).text.size());
+  }
+  static void JNICALL GetStringRegion(JNIEnv*, jstring string, jsize start, jsize length,
+                                      jchar* out) {
+    self->note("GetStringRegion");
+    const std::u16string& text = self->objects.at(string).text;
+    for (jsize i = 0; i < length; ++i) out[i] = text.at(static_cast<size_t>(start + i));
+  }
+  static jobjectArray JNICALL NewObjectArray(JNIEnv*, jsize length, jclass, jobject) {
+    self->note("NewObjectArray " + std::to_string(length));
+    return static_cast<jobjectArray>(self->newLocal(
+        {"array", {}, std::vector<std::string>(static_cast<size_t>(length), "null")}));
+  }
+  static void JNICALL SetObjectArrayElement(JNIEnv*, jobjectArray array, jsize i, jobject value) {
+    self->note("SetObjectArrayElement");
+    self->objects.at(array).elements.at(static_cast<size_t>(i)) = self->render(value);
+  }
+};
+
+FakeJni::Impl* FakeJni::Impl::self = nullptr;
+
+FakeJni::FakeJni() {
+  Impl::self = new Impl{this, {}, {}, {}, {}};
+  m_invoke.GetEnv = Impl::GetEnv;
+  m_invoke.AttachCurrentThread = Impl::AttachCurrentThread;
+  m_invoke.DetachCurrentThread = Impl::DetachCurrentThread;
+  m_vm.functions = &m_invoke;
+
+  m_functions.FindClass = Impl::FindClass;
+  m_functions.GetStaticMethodID = Impl::GetStaticMethodID;
+  m_functions.CallStaticLongMethodV = Impl::CallStaticLongMethodV;
+  m_functions.CallStaticIntMethodV = Impl::CallStaticIntMethodV;
+  m_functions.CallStaticBooleanMethodV = Impl::CallStaticBooleanMethodV;
+  m_functions.CallStaticFloatMethodV = Impl::CallStaticFloatMethodV;
+  m_functions.CallStaticObjectMethodV = Impl::CallStaticObjectMethodV;
+  m_functions.CallStaticVoidMethodV = Impl::CallStaticVoidMethodV;
+  m_functions.ExceptionOccurred = Impl::ExceptionOccurred;
+  m_functions.ExceptionCheck = Impl::ExceptionCheck;
+  m_functions.ExceptionClear = Impl::ExceptionClear;
+  m_functions.ExceptionDescribe = Impl::ExceptionDescribe;
+  m_functions.Throw = Impl::Throw;
+  m_functions.ThrowNew = Impl::ThrowNew;
+  m_functions.DeleteLocalRef = Impl::DeleteLocalRef;
+  m_functions.NewStringUTF = Impl::NewStringUTF;
+  m_functions.NewString = Impl::NewString;
+  m_functions.GetStringLength = Impl::GetStringLength;
+  m_functions.GetStringRegion = Impl::GetStringRegion;
+  m_functions.NewObjectArray = Impl::NewObjectArray;
+  m_functions.SetObjectArrayElement = Impl::SetObjectArrayElement;
+  m_env.functions = &m_functions;
+}
+
+FakeJni::~FakeJni() {
+  delete Impl::self;
+  Impl::self = nullptr;
+}
+
+void FakeJni::throwPending(const std::string& name) { Impl::self->pending = name; }
+
+std::set<jobject> FakeJni::liveLocalRefs() const { return Impl::self->locals; }
+
+std::string FakeJni::pendingException() const { return Impl::self->pending; }
+
+}  // namespace bctest

@@ -1,0 +1,139 @@
+// The host-call layers on a JNI of the test's own: what a real VM does not report. Every local
+// reference a call makes is deleted before it returns, on every path; no JNI function but the
+// exception and release functions runs while an exception is pending; a yes/no answer other
+// than 0 or 1 still reads as true.
+#include <gmock/gmock.h>
+
+#include <cmath>
+
+#include "bridge/BCBindingsJNI.h"
+#include "bridge/BramblecoveBindingsC.h"
+#include "selftest/BramblecoveBindingsC+TestHelpersJNI.h"
+#include "tests/bridge/fake_jni.h"
+#include "tests/bridge/members.h"
+
+namespace {
+
+using bctest::FakeJni;
+using bctest::Member;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+class FakeJniTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    BCBindingsJNI::setJavaVM(jni.vm());
+    BramblecoveBindingsC_TestHelpersJNI::setJavaVM(jni.vm());
+  }
+  void TearDown() override {
+    BCBindingsJNI::setJavaVM(nullptr);
+    BramblecoveBindingsC_TestHelpersJNI::setJavaVM(nullptr);
+  }
+  FakeJni jni;
+};
+
+// Every member of both layers, the hand-written ones included.
+std::vector<Member> allMembers() {
+  std::vector<Member> members = bctest::generatedMembers();
+  auto add = [&](const char* name, const char* java, std::function<std::string()> call) {
+    members.push_back(Member{name, "", java, std::move(call), ""});
+  };
+  add("jniGetCanvasHeight", "getCanvasHeight",
+      [] { return bctest::text(BCBindingsJNI::jniGetCanvasHeight()); });
+  add("jniTrackCount", "trackCount", [] {
+    BCBindingsJNI::jniTrackCount("a", "", "c", "d", "e", "f", "g", "h", 1);
+    return std::string();
+  });
+  add("jniTrackAssociate", "trackAssociate", [] {
+    BCBindingsJNI::jniTrackAssociate(1, "a", "", "c", "d", "e");
+    return std::string();
+  });
+  add("jniGetLocalizedString", "getLocalizedString",
+      [] { return BramblecoveBindingsC::getLocalizedString("k", "a", "b", "c", nullptr); });
+#define BC_HELPER_MEMBER(F, operation, member, successLine, failureLine, ...)                \
+  members.push_back(                                                                         \
+      bctest::makeMember(#member, #F, #operation, [](BC_PARAMS(BC_JNI_PARAM, __VA_ARGS__)) { \
+        return BramblecoveBindingsC_TestHelpersJNI::member(BC_ARGS(__VA_ARGS__));            \
+      }));
+  BC_TEST_HELPER_OPERATIONS(BC_HELPER_MEMBER)
+#undef BC_HELPER_MEMBER
+  return members;
+}
+
+TEST_F(FakeJniTest, EveryCallDeletesItsLocalReferencesOnEveryPath) {
+  jni.stringResult = u"text";
+  const struct {
+    const char* path;
+    std::function<void()> arrange;
+    std::string pendingAfter;
+  } paths[] = {
+      {"answered", [] {}, ""},
+      {"the method throws", [&] { jni.methodThrows = true; },
+       "java.lang.IllegalStateException: Exception in "},
+      {"an exception was already pending", [&] { jni.throwPending("java.lang.Error: first"); },
+       "java.lang.Error: first"},
+      {"the method is missing", [&] { jni.missingMethods = {"*"}; }, ""},
+      {"the class is missing", [&] { jni.classMissing = true; }, ""},
+  };
+  for (const Member& m : allMembers()) {
+    for (const auto& path : paths) {
+      SCOPED_TRACE(std::string(m.name) + ", " + path.path);
+      jni.methodThrows = false;
+      jni.classMissing = false;
+      jni.missingMethods.clear();
+      path.arrange();
+      if (jni.missingMethods.count("*")) jni.missingMethods = {m.javaMethod};
+      m.call();
+      EXPECT_THAT(jni.liveLocalRefs(), IsEmpty());
+      EXPECT_THAT(jni.callsWhilePending, IsEmpty());
+      EXPECT_EQ(jni.pendingException().substr(0, path.pendingAfter.size()), path.pendingAfter);
+      if (path.pendingAfter.empty()) {
+        EXPECT_EQ(jni.pendingException(), "");
+      }
+      jni.throwPending("");
+      jni.callsWhilePending.clear();
+    }
+  }
+}
+
+TEST_F(FakeJniTest, CallRunsTheSequenceInItsOrder) {
+  BCBindingsJNI::jniSendMove("a", "b");
+  EXPECT_THAT(
+      jni.trace,
+      ElementsAre("GetEnv", "AttachCurrentThread", "ExceptionOccurred",
+                  "FindClass com/tovik/bcframework/jni/BCBindings",
+                  "GetStaticMethodID sendMove (Ljava/lang/String;Ljava/lang/String;)V",
+                  "ExceptionCheck", "NewStringUTF a", "ExceptionCheck", "NewStringUTF b",
+                  "ExceptionCheck", R"(CallStaticVoidMethod sendMove("a","b"))",
+                  "ExceptionOccurred", "DeleteLocalRef", "DeleteLocalRef", "DeleteLocalRef"));
+}
+
+TEST_F(FakeJniTest, AnyNonZeroJavaBooleanIsTrue) {
+  for (jboolean answer : {0, 1, 2, 255}) {
+    SCOPED_TRACE(static_cast<int>(answer));
+    jni.booleanResult = answer;
+    EXPECT_EQ(BCBindingsJNI::jniIsGameOver(), answer) << "the layer passes the value on";
+    EXPECT_EQ(BramblecoveBindingsC::isGameOver(), answer != 0);
+    EXPECT_EQ(BramblecoveBindingsC::isGameWon(), answer != 0);
+    EXPECT_EQ(BramblecoveBindingsC::showAd(true), answer != 0);
+  }
+}
+
+TEST_F(FakeJniTest, WithoutAVmEveryMemberGivesItsDefaultAndTouchesNothing) {
+  BCBindingsJNI::setJavaVM(nullptr);
+  BramblecoveBindingsC_TestHelpersJNI::setJavaVM(nullptr);
+  const std::map<std::string, std::string> defaults{
+      {"Long", "-1"},  {"Seed", "0"},  {"Int", "-1"}, {"Boolean", "0"},
+      {"Float", "-1"}, {"String", ""}, {"Void", ""}};
+  for (const Member& m : allMembers()) {
+    SCOPED_TRACE(m.name);
+    std::string result = m.call();
+    if (!std::string(m.family).empty()) {
+      EXPECT_EQ(result, defaults.at(m.family));
+    }
+  }
+  EXPECT_EQ(BCBindingsJNI::jniGetCanvasHeight(), -1.0f);
+  EXPECT_THAT(jni.trace, IsEmpty());
+}
+
+}  // namespace
