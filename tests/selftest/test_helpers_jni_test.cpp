@@ -48,15 +48,15 @@ struct Row {
   const char* method;
   std::function<long long()> call;  // the 64-bit result, or 0 for the void rows
   std::string javaCall;
-  std::string successLine;  // "" for none
+  std::string successLine;  // "" for none; the 64-bit rows' result follows it
 };
 
 const std::vector<Row>& rows() {
   static const std::vector<Row> table{
       {"createMockGame", [] { return Helpers::createMockGame(99, 102, 100, 101); },
-       "createMockGame(99,102,100,101)", "jniCreateMockGame 7000000000"},
+       "createMockGame(99,102,100,101)", "jniCreateMockGame "},
       {"createMockUser", [] { return Helpers::createMockUser("testUser", 99); },
-       R"(createMockUser("testUser",99))", "jniCreateMockUser 7000000000"},
+       R"(createMockUser("testUser",99))", "jniCreateMockUser "},
       {"setMockUserDataObject", [] { return Helpers::setMockUserDataObject(99, "k", "v"), 0LL; },
        R"(setMockUserDataObject(99,"k","v"))", "jniSetObjectInServerMockUserData"},
       {"setMockTransientDataObject",
@@ -101,18 +101,21 @@ std::vector<std::string> debugLines(std::initializer_list<std::string> messages)
   return lines;
 }
 
+// In row order, so that the moves find the game the first row made.
 TEST_F(HelpersTest, EveryOperationCallsItsJavaMethodAndLogsItsLine) {
-  bctest::host::setLong("createMockGame", 7000000000LL);
-  bctest::host::setLong("createMockUser", 7000000000LL);
   for (const Row& row : rows()) {
     SCOPED_TRACE(row.method);
     long long result = row.call();
-    if (isCreate(row)) {
-      EXPECT_EQ(result, 7000000000LL);
-    }
+    std::string line = row.successLine + (isCreate(row) ? std::to_string(result) : "");
     EXPECT_THAT(bctest::host::takeCalls(), ElementsAre(row.javaCall));
-    EXPECT_THAT(log.take(), ElementsAreArray(debugLines({row.successLine})));
+    EXPECT_THAT(log.take(), ElementsAreArray(debugLines({line})));
   }
+}
+
+TEST_F(HelpersTest, SixtyFourBitResultIsReturnedAndLoggedWhole) {
+  bctest::host::setLong("createMockUser", 7000000000LL);
+  EXPECT_EQ(Helpers::createMockUser("testUser", 99), 7000000000LL);
+  EXPECT_THAT(log.take(), ElementsAre("3/JNI: jniCreateMockUser 7000000000"));
 }
 
 TEST_F(HelpersTest, ThrownCallHandsOverItsOwnExceptionAndStillLogs) {
