@@ -1,0 +1,223 @@
+// Set-up, the signal handler and the hand-over to the previous action (32-bit ARM).
+#include <android/log.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <sys/system_properties.h>
+#include <time.h>
+#include <unistd.h>
+#include <unwind.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "crash/reporter.h"
+#include "crash/storage.h"
+#include "crash/text.h"
+
+extern "C" {
+// Entry n: the action in force for signal n before set-up installed ours.
+struct sigaction previousSignalActions[32];
+}
+
+namespace crash {
+namespace {
+
+constexpr int kHandledSignals[] = {SIGILL, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGPIPE, SIGSTKFLT};
+constexpr size_t kMaxFrames = 10;
+
+// Room for the maps list and every mapped ELF file's symbols (a process with SpiderMonkey, the
+// JVM and libstdc++ needs a few MiB); address space only until a report touches it.
+constexpr size_t kStorageBytes = 64u << 20;
+// The handler's deepest chain is the demangler's (stack in proportion to the name).
+constexpr size_t kAltStackBytes = 256u << 10;
+
+// The thread that is reporting, or 0. A second crashing thread waits for the first to finish;
+// a crash inside the reporter itself (same thread) is not reported again.
+std::atomic<pid_t> g_reportingThread{0};
+
+pid_t currentThread() { return static_cast<pid_t>(syscall(SYS_gettid)); }
+
+// Runs in signal context.
+bool enterReport(pid_t self) {
+  for (;;) {
+    pid_t expected = 0;
+    if (g_reportingThread.compare_exchange_strong(expected, self)) return true;
+    if (expected == self) return false;
+    timespec pause{0, 1000000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+// Runs in signal context.
+void leaveReport() { g_reportingThread.store(0); }
+
+bool isOurs(const struct sigaction& action) {
+  return (action.sa_flags & SA_SIGINFO) != 0 && action.sa_sigaction == crashSignalHandler;
+}
+
+// The set-up thread gets an alternate stack (unless it has one), so that a stack overflow on it
+// is reported. Other threads report on their own stack.
+void provideAlternateStack() {
+  stack_t current;
+  if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0) return;
+  size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  void* memory = mmap(nullptr, kAltStackBytes + page, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (memory == MAP_FAILED) return;
+  mprotect(memory, page, PROT_NONE);  // guard below the stack
+  stack_t stack{};
+  stack.ss_sp = static_cast<char*>(memory) + page;
+  stack.ss_size = kAltStackBytes;
+  if (sigaltstack(&stack, nullptr) != 0) munmap(memory, kAltStackBytes + page);
+}
+
+// Runs in signal context. Honours the saved action by its kind. An "ignore" action is put back:
+// our action's SA_RESETHAND left the default in force, and the next such signal (a SIGPIPE,
+// typically) would then end the process instead of being ignored as before.
+void handOver(int signal, siginfo_t* info, void* context) {
+  const struct sigaction& previous = previousSignalActions[signal];
+  if (previous.sa_handler == SIG_DFL) return;
+  if (previous.sa_handler == SIG_IGN) {
+    sigaction(signal, &previous, nullptr);
+    return;
+  }
+  if ((previous.sa_flags & SA_SIGINFO) != 0) {
+    previous.sa_sigaction(signal, info, context);
+  } else {
+    previous.sa_handler(signal);
+  }
+}
+
+}  // namespace
+}  // namespace crash
+
+using namespace crash;
+
+extern "C" void setupCrashReporting(JNIEnv* env, jobject /*object*/, jstring crashDirectory) {
+  __android_log_print(ANDROID_LOG_INFO, kLogTag, "Setting up crash reporter.");
+  const char* directory =
+      crashDirectory != nullptr ? env->GetStringUTFChars(crashDirectory, nullptr) : nullptr;
+  setCrashDirectory(directory);
+  if (directory != nullptr) env->ReleaseStringUTFChars(crashDirectory, directory);
+
+  reserveStorage(kStorageBytes);
+  prepareMemoryReads();
+  provideAlternateStack();
+
+  struct sigaction action {};
+  action.sa_sigaction = crashSignalHandler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_ONSTACK;
+  for (int signal : kHandledSignals) {
+    struct sigaction old {};
+    if (sigaction(signal, &action, &old) != 0) continue;
+    // A second set-up must not make the reporter its own previous action.
+    if (!isOurs(old)) previousSignalActions[signal] = old;
+  }
+
+  appendToDump("Setup Complete... CrashDump begins below...\n");
+  appendToDump("===========================================\n");
+  __android_log_print(ANDROID_LOG_INFO, kLogTag, "Crash reporter setup complete.");
+}
+
+extern "C" JNIEXPORT void JNICALL Java_com_tovik_pellmora_app_PBCApplication_setupNativeCrashDetection(
+    JNIEnv* env, jobject object, jstring crashDirectory) {
+  setupCrashReporting(env, object, crashDirectory);
+}
+
+// Runs in signal context.
+extern "C" void crashSignalHandler(int signal, siginfo_t* info, void* context) {
+  int savedErrno = errno;
+  pid_t self = currentThread();
+  bool reporting = enterReport(self);
+  __android_log_print(ANDROID_LOG_ERROR, kLogTag, "android_sigaction %d %p %p", signal,
+                      static_cast<void*>(info), context);
+  if (reporting) {
+    unsigned hash = AndroidPrintSignalStack(kLogTag, kLibraryFileName, signal, info, context);
+    __android_log_print(ANDROID_LOG_INFO, kLogTag, "Returned from AndroidPrintSignalStack.");
+    HandleCrash(hash);
+    leaveReport();
+  }
+  __android_log_print(ANDROID_LOG_INFO, kLogTag, "Crash - Invoking original signal handler!");
+  if (signal > 0 && signal < 32) handOver(signal, info, context);
+  __android_log_print(ANDROID_LOG_INFO, kLogTag, "Crash - Original signal handler complete!");
+  errno = savedErrno;
+}
+
+// Runs in signal context.
+extern "C" unsigned AndroidPrintSignalStack(const char* tag, const char* libraryName, int signal,
+                                            siginfo_t* info, void* context) {
+  unwound_frame frames[kMaxFrames];
+  size_t count = unwind_backtrace_signal_arch(context, frames, 0, kMaxFrames);
+  __android_log_print(ANDROID_LOG_DEBUG, tag, "unwind_backtrace_signal_arch returned %u",
+                      static_cast<unsigned>(count));
+  char line[64];
+  TextWriter(line, sizeof line)
+      .text("unwind_backtrace_signal_arch returned ")
+      .unsignedDecimal(count)
+      .character('\n');
+  appendToDump(line);
+
+  int pid = getpid();
+  int tid = static_cast<int>(currentThread());
+  static const char kStars[] = "*** *** *** *** *** *** *** *** *** *** *** *** *** *** *** ***";
+  __android_log_print(ANDROID_LOG_ERROR, tag, "%s", kStars);
+  appendToDump(kStars);
+  appendToDump("\n");
+
+  char fingerprint[PROP_VALUE_MAX];
+  if (__system_property_get("ro.build.fingerprint", fingerprint) < 1) {
+    strcpy(fingerprint, "unknown");
+  }
+  __android_log_print(ANDROID_LOG_ERROR, tag, "Build fingerprint: '%s'", fingerprint);
+  appendToDump("Build fingerprint: '");
+  appendToDump(fingerprint);
+  appendToDump("'\n");
+
+  dumpThreadInfo(tag, pid, tid);
+  if (info != nullptr) writeSignalLine(tag, signal, info);
+
+  StorageScope scope;
+  ptrace_context* processContext = load_ptrace_context(getpid());
+  unsigned hash = printBacktrace(processContext, tag, libraryName, frames, count);
+  free_ptrace_context(processContext);
+  return hash;
+}
+
+namespace {
+
+struct CollectorState {
+  int remaining;
+  int skip;
+  unsigned* next;
+};
+
+}  // namespace
+
+extern "C" _Unwind_Reason_Code backtrace_collect_frame(_Unwind_Context* context, void* argument) {
+  CollectorState* state = static_cast<CollectorState*>(argument);
+  if (state->remaining == 0) return _URC_END_OF_STACK;
+  uint32_t pc = 0;
+  _Unwind_VRS_Get(context, _UVRSC_CORE, 15, _UVRSD_UINT32, &pc);
+  pc &= ~1u;
+  if (pc == 0) return _URC_END_OF_STACK;
+  if (state->skip > 0) {
+    --state->skip;
+  } else {
+    *state->next++ = pc;
+    --state->remaining;
+  }
+  return _URC_NO_REASON;
+}
+
+extern "C" int backtrace(unsigned* frames, int skip, int max) {
+  if (frames == nullptr || max <= 0) return 0;
+  CollectorState state{max, skip, frames};
+  _Unwind_Backtrace(backtrace_collect_frame, &state);
+  return max - state.remaining;
+}
+
+int Q71::Core::PlatformCallstackGetCurrent(unsigned int* frames, unsigned int max) {
+  return backtrace(frames, 3, static_cast<int>(max));
+}

@@ -1,0 +1,97 @@
+// Process maps and ELF32 symbol tables: turns the unwound frames' absolute addresses into
+// mapping-relative addresses, mapping paths and symbol names. Everything here runs in signal
+// context: records live in the crash storage (crash/storage.h), files are read with open/read
+// and mmap, and nothing takes a lock. The free functions only detach and clear records; their
+// memory goes back to the storage when the enclosing StorageScope ends (a context gives back
+// everything allocated since it was made).
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+#include <sys/types.h>
+
+#include "crash/unwind.h"
+
+extern "C" {
+
+struct symbol_table;
+
+struct region_unwind_data {
+  symbol_table* symbols;  // null when loading failed or the region has no name
+};
+
+struct map_region {
+  map_region* next;
+  uintptr_t start;
+  uintptr_t end;  // exclusive
+  bool readable;
+  bool executable;
+  region_unwind_data* data;  // only readable, executable regions that begin with ELF magic
+  char name[];               // the path, possibly empty
+};
+
+struct ptrace_context {
+  map_region* map_info_list;
+};
+
+struct elf_symbol {
+  uint32_t start;  // st_value, relative to the module's load base (Thumb bit kept)
+  uint32_t end;    // start + st_size, exclusive
+  char* name;
+};
+
+struct symbol_table {
+  elf_symbol* symbols;  // sorted by start
+  size_t num_symbols;
+};
+
+struct frame_symbol {
+  uintptr_t relative_pc;
+  uintptr_t symbol_start;
+  char* map_name;
+  char* symbol_name;
+  char* demangled_name;
+};
+
+map_region* load_map_info_list(pid_t pid);
+void free_map_info_list(map_region* list);
+ptrace_context* load_ptrace_context(pid_t pid);
+void free_ptrace_context(ptrace_context* context);
+const map_region* find_map_info(const map_region* list, uintptr_t address);
+void find_symbol_ptrace(const ptrace_context* context, uintptr_t address,
+                        const map_region** outRegion, const elf_symbol** outSymbol);
+symbol_table* load_symbol_table(const char* path);
+void free_symbol_table(symbol_table* table);
+const elf_symbol* find_symbol(const symbol_table* table, uintptr_t relativeAddress);
+void get_backtrace_symbol(const ptrace_context* context, uintptr_t pc, frame_symbol* out);
+void get_backtrace_symbols_ptrace(const ptrace_context* context, const unwound_frame* frames,
+                                  size_t count, frame_symbol* out);
+void free_backtrace_symbols(frame_symbol* symbols, size_t count);
+int format_backtrace_line(unsigned frameNumber, const frame_symbol* symbol, char* buffer,
+                          size_t bufferSize);
+char* demangle_symbol_name(const char* name);
+
+}  // extern "C"
+
+namespace crash {
+
+// The fields of one maps line, parsed as "%lx-%lx %4s %*x %*x:%*x %*d%n" parses it.
+struct MapsLine {
+  uintptr_t start;
+  uintptr_t end;
+  char permissions[5];
+  const char* name;  // into the line: after the inode and any white space; "" without inode
+  size_t nameLength;  // without one trailing newline
+};
+// False when the line does not yield start, end and permissions.
+bool parseMapsLine(const char* line, MapsLine* out);
+
+// The symbol table of an ELF32 little-endian image of `size` bytes, checked against that size;
+// null when the image is not such a file, has no symbol section, or a section lies outside it.
+symbol_table* loadSymbolTableFromImage(const uint8_t* image, size_t size);
+
+// Names longer than this are printed as they stand: the demangler needs stack in proportion to
+// the name, and the handler may run on a small stack.
+constexpr size_t kMaxDemangledInput = 1024;
+
+}  // namespace crash

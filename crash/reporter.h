@@ -1,0 +1,66 @@
+// The crash reporter: once Java calls setupNativeCrashDetection(dir), each of seven fatal signals
+// leaves <dir>/crash.report (and "PBCNative" log lines) and is then handed to the action that
+// was in force before. Set-up prepares everything the handler needs; the handler's call chain
+// (marked "Runs in signal context") takes no lock, never allocates and writes with write(2).
+#pragma once
+
+#include <jni.h>
+#include <signal.h>
+#include <stddef.h>
+
+#include "crash/maps.h"
+#include "crash/unwind.h"
+
+extern "C" {
+
+// Runs in signal context.
+const char* signalName(int signal);
+const char* signalCodeName(int signal, int code);
+unsigned q71strHashCat(unsigned hash, const char* text);
+void dumpThreadInfo(const char* tag, int pid, int tid);
+unsigned printBacktrace(const ptrace_context* context, const char* tag, const char* libraryName,
+                        const unwound_frame* frames, size_t count);
+void HandleCrash(unsigned crashHash);
+
+#if defined(__arm__)
+void setupCrashReporting(JNIEnv* env, jobject object, jstring crashDirectory);
+JNIEXPORT void JNICALL Java_com_tovik_pellmora_app_PBCApplication_setupNativeCrashDetection(
+    JNIEnv* env, jobject object, jstring crashDirectory);
+// Runs in signal context.
+void crashSignalHandler(int signal, siginfo_t* info, void* context);
+unsigned AndroidPrintSignalStack(const char* tag, const char* libraryName, int signal,
+                                 siginfo_t* info, void* context);
+
+int backtrace(unsigned* frames, int skip, int max);
+#endif
+
+}  // extern "C"
+
+#if defined(__arm__)
+namespace Q71::Core {
+int PlatformCallstackGetCurrent(unsigned int* frames, unsigned int max);
+}  // namespace Q71::Core
+#endif
+
+namespace crash {
+
+// The tag of every log line, and the file name by which our frames are recognised.
+constexpr const char* kLogTag = "PBCNative";
+extern const char* const kLibraryFileName;
+
+// The text every report appends to; its whole content is what the crash file receives.
+// It has a fixed capacity: a dump that would outgrow it keeps its beginning.
+const char* crashDumpText();
+size_t crashDumpSize();
+// Runs in signal context.
+void appendToDump(const char* text);
+void appendToDump(const char* text, size_t length);
+
+// Where HandleCrash writes: <directory>/crash.report. Null, or a directory too long for a
+// path, leaves no crash file (the reports still go to the log). Not for signal context.
+void setCrashDirectory(const char* directory);
+
+// Runs in signal context. The signal line of step 5, for a handled signal and its information.
+void writeSignalLine(const char* tag, int signal, const siginfo_t* info);
+
+}  // namespace crash

@@ -1,0 +1,24 @@
+// Everything in this file runs in signal context.
+#include "crash/unwind.h"
+
+#include <signal.h>
+#include <ucontext.h>
+
+#include <cstddef>
+#include <cstring>
+
+// The loader's lookup of a module's .ARM.exidx table. glibc answers it from _dl_find_object,
+// which takes no lock and is safe in signal context.
+extern "C" uintptr_t __gnu_Unwind_Find_exidx(uintptr_t pc, int* count);
+
+static_assert(offsetof(ucontext_t, uc_mcontext.arm_r0) == 32,
+              "r0 to pc are sixteen words at byte 32 of the ARM user context");
+
+extern "C" size_t unwind_backtrace_signal_arch(void* signalContext, unwound_frame* frames,
+                                               size_t ignoreDepth, size_t maxDepth) {
+  if (maxDepth == 0) return 0;
+  const ucontext_t* context = static_cast<const ucontext_t*>(signalContext);
+  unwind_registers registers;
+  memcpy(registers.r, &context->uc_mcontext.arm_r0, sizeof registers.r);
+  return crash::unwindWalk(registers, frames, ignoreDepth, maxDepth, __gnu_Unwind_Find_exidx);
+}
