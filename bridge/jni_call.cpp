@@ -47,8 +47,11 @@ bool findStaticMethod(const HostClass& host, StaticMethodRef& ref, const char* m
   if (got == JNI_EDETACHED && attached == JNI_OK) detachAtThreadExit(vm);
   if (!env) return false;
 
-  jthrowable held = env->ExceptionOccurred();
-  if (held) env->ExceptionClear();
+  jthrowable held = nullptr;
+  if (env->ExceptionCheck()) {
+    held = env->ExceptionOccurred();
+    env->ExceptionClear();
+  }
 
   jclass classRef = env->FindClass(host.className);
   if (!classRef) {

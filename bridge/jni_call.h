@@ -111,40 +111,43 @@ struct JavaFalse {};
 
 template <class T>
 struct JavaArg;
+// `failed` is set once a Java string comes back null: the VM could not make it (out of memory,
+// with the error pending), and from then on no string is made and no call happens.
 template <>
 struct JavaArg<int> {
   using Code = Chars<'I'>;
-  static jint toJava(JNIEnv*, int value) { return value; }
+  static jint toJava(JNIEnv*, int value, bool&) { return value; }
 };
 template <>
 struct JavaArg<long long> {
   using Code = Chars<'J'>;
-  static jlong toJava(JNIEnv*, long long value) { return value; }
+  static jlong toJava(JNIEnv*, long long value, bool&) { return value; }
 };
 template <>
 struct JavaArg<jboolean> {
   using Code = Chars<'Z'>;
-  static jboolean toJava(JNIEnv*, jboolean value) { return value; }
+  static jboolean toJava(JNIEnv*, jboolean value, bool&) { return value; }
 };
 template <>
 struct JavaArg<JavaFalse> {
   using Code = Chars<'Z'>;
-  static jboolean toJava(JNIEnv*, JavaFalse) { return JNI_FALSE; }
+  static jboolean toJava(JNIEnv*, JavaFalse, bool&) { return JNI_FALSE; }
 };
 template <>
 struct JavaArg<std::string> {
   using Code = StringCode;
-  static LocalRef<jstring> toJava(JNIEnv* env, const std::string& text) {
-    // After a failed string (out of memory) no further JNI call may be made but the check.
-    return {env, env->ExceptionCheck() ? nullptr : newJavaString(env, text)};
+  static LocalRef<jstring> toJava(JNIEnv* env, const std::string& text, bool& failed) {
+    jstring made = failed ? nullptr : newJavaString(env, text);
+    failed = failed || !made;
+    return {env, made};
   }
 };
 template <>
 struct JavaArg<NullIfEmpty> {
   using Code = StringCode;
-  static LocalRef<jstring> toJava(JNIEnv* env, const NullIfEmpty& arg) {
-    return {env,
-            arg.text.empty() || env->ExceptionCheck() ? nullptr : newJavaString(env, arg.text)};
+  static LocalRef<jstring> toJava(JNIEnv* env, const NullIfEmpty& arg, bool& failed) {
+    if (arg.text.empty()) return {env, nullptr};
+    return JavaArg<std::string>::toJava(env, arg.text, failed);
   }
 };
 
@@ -260,9 +263,10 @@ Outcome<typename Family::Native> invokeStatic(const HostClass& host, const char*
   [[maybe_unused]] std::conditional_t<std::is_void_v<JavaResult>, int, JavaResult> result{};
   {
     // Braces: the arguments are converted left to right.
-    std::tuple<decltype(JavaArg<Args>::toJava(env, args))...> javaArgs{
-        JavaArg<Args>::toJava(env, args)...};
-    if (!env->ExceptionCheck()) {  // else a Java string could not be made: no call
+    bool failed = false;
+    std::tuple<decltype(JavaArg<Args>::toJava(env, args, failed))...> javaArgs{
+        JavaArg<Args>::toJava(env, args, failed)...};
+    if (!failed) {
       std::apply(
           [&](const auto&... a) {
             if constexpr (std::is_void_v<Native>)

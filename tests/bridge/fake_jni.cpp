@@ -86,6 +86,11 @@ struct FakeJni::Impl {
     return reinterpret_cast<Method*>(id)->name + "(" + out + ")";
   }
 
+  bool outOfMemory() {
+    if (fake->stringsFail) pending = "java.lang.OutOfMemoryError";
+    return fake->stringsFail;
+  }
+
   // The call of a Java method: recorded, and thrown when the fake is told to.
   void javaCall(const char* kind, jmethodID id, va_list args) {
     note(std::string(kind) + " " + renderArgs(id, args));
@@ -180,6 +185,7 @@ struct FakeJni::Impl {
   }
   static jstring JNICALL NewStringUTF(JNIEnv*, const char* text) {
     self->note(std::string("NewStringUTF ") + text);
+    if (self->outOfMemory()) return nullptr;
     std::u16string wide;
     for (const char* p = text; *p; ++p)
       wide += static_cast<char16_t>(static_cast<unsigned char>(*p));
@@ -187,6 +193,7 @@ struct FakeJni::Impl {
   }
   static jstring JNICALL NewString(JNIEnv*, const jchar* units, jsize length) {
     self->note("NewString");
+    if (self->outOfMemory()) return nullptr;
     return static_cast<jstring>(self->newLocal(
         {"string", std::u16string(reinterpret_cast<const char16_t*>(units), length), {}}));
   }

@@ -26,6 +26,7 @@ class FakeJni {
   bool classMissing = false;
   std::set<std::string> missingMethods;
   bool methodThrows = false;  // every Java call throws
+  bool stringsFail = false;   // no Java string can be made (the VM is out of memory)
   jlong longResult = 0;
   jint intResult = 0;
   jboolean booleanResult = 0;

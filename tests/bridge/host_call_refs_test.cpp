@@ -100,12 +100,22 @@ TEST_F(FakeJniTest, CallRunsTheSequenceInItsOrder) {
   BCBindingsJNI::jniSendMove("a", "b");
   EXPECT_THAT(
       jni.trace,
-      ElementsAre("GetEnv", "AttachCurrentThread", "ExceptionOccurred",
+      ElementsAre("GetEnv", "AttachCurrentThread", "ExceptionCheck",
                   "FindClass com/tovik/bcframework/jni/BCBindings",
                   "GetStaticMethodID sendMove (Ljava/lang/String;Ljava/lang/String;)V",
-                  "ExceptionCheck", "NewStringUTF a", "ExceptionCheck", "NewStringUTF b",
-                  "ExceptionCheck", R"(CallStaticVoidMethod sendMove("a","b"))",
+                  "NewStringUTF a", "NewStringUTF b", R"(CallStaticVoidMethod sendMove("a","b"))",
                   "ExceptionOccurred", "DeleteLocalRef", "DeleteLocalRef", "DeleteLocalRef"));
+}
+
+TEST_F(FakeJniTest, StringThatCannotBeMadeSkipsTheCallAndIsHandedOver) {
+  jni.stringsFail = true;
+  BCBindingsJNI::jniSendMove("a", "b");
+  BCBindingsJNI::jniTrackCount("a", "", "c", "d", "e", "f", "g", "h", 1);
+  BramblecoveBindingsC::getLocalizedString("k", "a", nullptr);
+  for (const std::string& call : jni.trace) EXPECT_EQ(call.find("CallStatic"), std::string::npos);
+  EXPECT_THAT(jni.liveLocalRefs(), IsEmpty());
+  EXPECT_THAT(jni.callsWhilePending, IsEmpty());
+  EXPECT_EQ(jni.pendingException(), "java.lang.IllegalStateException: Exception in BCBindingsJNI.");
 }
 
 TEST_F(FakeJniTest, AnyNonZeroJavaBooleanIsTrue) {

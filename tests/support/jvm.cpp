@@ -92,11 +92,13 @@ std::string runThroughDriver(const char* method, const std::function<void()>& ta
   return text;
 }
 
-class JvmEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
+}  // namespace
+
+void startJvm() {
+  {
     std::string classPath, library;
     std::vector<std::string> extra;
+    bool checkJni = true;
     std::ifstream config(requiredEnv("BC_TEST_JVM_CONFIG"));
     for (std::string line; std::getline(config, line);) {
       size_t equals = line.find('=');
@@ -104,6 +106,7 @@ class JvmEnvironment : public ::testing::Environment {
       if (key == "classpath") classPath = "-Djava.class.path=" + value;
       if (key == "library") library = value;
       if (key == "option") extra.push_back(value);
+      if (key == "checkjni" && value == "off") checkJni = false;  // benchmarks only
     }
     if (classPath.empty() || library.empty()) {
       fprintf(stderr, "JVM harness: no class path or library in BC_TEST_JVM_CONFIG\n");
@@ -112,7 +115,7 @@ class JvmEnvironment : public ::testing::Environment {
 
     std::vector<JavaVMOption> options;
     options.push_back({const_cast<char*>(classPath.c_str()), nullptr});
-    options.push_back({const_cast<char*>("-Xcheck:jni"), nullptr});
+    if (checkJni) options.push_back({const_cast<char*>("-Xcheck:jni"), nullptr});
     options.push_back({const_cast<char*>("vfprintf"), reinterpret_cast<void*>(captureVmOutput)});
     for (std::string& option : extra) options.push_back({option.data(), nullptr});
 
@@ -151,13 +154,21 @@ class JvmEnvironment : public ::testing::Environment {
     }
     g_env->DeleteLocalRef(path);
   }
+}
 
-  void TearDown() override {
-    for (void (*hook)() : g_beforeDestroy) hook();
-    g_vm->DestroyJavaVM();
-    g_vm = nullptr;
-    g_env = nullptr;
-  }
+void stopJvm() {
+  for (void (*hook)() : g_beforeDestroy) hook();
+  g_vm->DestroyJavaVM();
+  g_vm = nullptr;
+  g_env = nullptr;
+}
+
+namespace {
+
+class JvmEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { startJvm(); }
+  void TearDown() override { stopJvm(); }
 };
 
 const bool g_registered = [] {

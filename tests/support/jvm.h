@@ -1,7 +1,8 @@
 // The JVM that a test program runs our Java stand-ins in: one per process, created before the
 // first test under -Xcheck:jni, with our library loaded through System.load so that the VM runs
 // its load entry. BC_TEST_JVM_CONFIG names a file of "key=value" lines (bc_jvm_run writes it):
-// "classpath", "library", and any number of "option" lines for further JVM options.
+// "classpath", "library", any number of "option" lines for further JVM options, and
+// "checkjni=off" for benchmarks, which must not measure the checker.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,11 @@
 #include <vector>
 
 namespace bctest {
+
+// Test programs get the VM from the test environment; other programs (benchmarks) start and stop
+// it themselves.
+void startJvm();
+void stopJvm();
 
 JavaVM* vm();
 // The main thread's environment (the thread that created the VM).

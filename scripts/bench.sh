@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds the host build and runs the benchmarks.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+scripts/setup.sh >/dev/null
+cmake --preset host >/dev/null
+cmake --build --preset host -j "$(nproc)" >/dev/null
+bench=build/host/bench
+for program in "$bench"/bench_*; do
+  [ -x "$program" ] || continue
+  name=$(basename "$program")
+  echo "=== $name ==="
+  if [ -f "$bench/$name.jvm" ]; then export BC_TEST_JVM_CONFIG="$bench/$name.jvm"; fi
+  "$program" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true "$@"
+  unset BC_TEST_JVM_CONFIG
+done
