@@ -15,10 +15,7 @@
 #include "crash/storage.h"
 #include "crash/text.h"
 
-extern "C" {
-// Entry n: the action in force for signal n before set-up installed ours.
 struct sigaction previousSignalActions[32];
-}
 
 namespace crash {
 namespace {
@@ -116,8 +113,13 @@ extern "C" void setupCrashReporting(JNIEnv* env, jobject /*object*/, jstring cra
     if (!isOurs(old)) previousSignalActions[signal] = old;
   }
 
-  appendToDump("Setup Complete... CrashDump begins below...\n");
-  appendToDump("===========================================\n");
+  // A second set-up keeps the one preamble.
+  static bool preambleWritten = false;
+  if (!preambleWritten) {
+    appendToDump("Setup Complete... CrashDump begins below...\n");
+    appendToDump("===========================================\n");
+    preambleWritten = true;
+  }
   __android_log_print(ANDROID_LOG_INFO, kLogTag, "Crash reporter setup complete.");
 }
 
@@ -211,7 +213,10 @@ extern "C" _Unwind_Reason_Code backtrace_collect_frame(_Unwind_Context* context,
   return _URC_NO_REASON;
 }
 
-extern "C" int backtrace(unsigned* frames, int skip, int max) {
+// Protected: the C library exports a `backtrace` of its own (void**, int), which would otherwise
+// take our calls from PlatformCallstackGetCurrent in a process that loads us with dlopen.
+extern "C" __attribute__((visibility("protected"), noinline)) int backtrace(unsigned* frames, int skip,
+                                                                  int max) {
   if (frames == nullptr || max <= 0) return 0;
   CollectorState state{max, skip, frames};
   _Unwind_Backtrace(backtrace_collect_frame, &state);
@@ -219,5 +224,8 @@ extern "C" int backtrace(unsigned* frames, int skip, int max) {
 }
 
 int Q71::Core::PlatformCallstackGetCurrent(unsigned int* frames, unsigned int max) {
-  return backtrace(frames, 3, static_cast<int>(max));
+  int count = backtrace(frames, 3, static_cast<int>(max));
+  // Not a tail call: the three skipped frames are backtrace, this function and its caller.
+  asm volatile("");
+  return count;
 }

@@ -32,6 +32,9 @@ unsigned AndroidPrintSignalStack(const char* tag, const char* libraryName, int s
                                  siginfo_t* info, void* context);
 
 int backtrace(unsigned* frames, int skip, int max);
+
+// Entry n: the action in force for signal n before set-up installed the reporter's.
+extern struct sigaction previousSignalActions[32];
 #endif
 
 }  // extern "C"

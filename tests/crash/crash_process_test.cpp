@@ -1,0 +1,601 @@
+#include <dlfcn.h>
+#include <malloc.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "crash/reporter.h"
+#include "crash_child.h"
+
+namespace {
+
+using crashtest::ChildOptions;
+using crashtest::ChildResult;
+using crashtest::Previous;
+using crashtest::runChild;
+
+// ---- What the cross toolchain's nm says (files made at build time) ----
+
+struct NmSymbol {
+  uint32_t start;
+  uint32_t size;
+  std::string name;
+};
+
+std::vector<NmSymbol> loadNm(const char* file) {
+  std::vector<NmSymbol> symbols;
+  const char* directory = std::getenv("BC_NM_DIR");
+  if (directory == nullptr) return symbols;
+  std::ifstream in(std::string(directory) + "/" + file);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string start, size, type, name;
+    if (!(fields >> start >> size >> type)) continue;
+    if (type != "T" && type != "t" && type != "W" && type != "w") continue;
+    std::getline(fields >> std::ws, name);
+    symbols.push_back({static_cast<uint32_t>(std::stoul(start, nullptr, 16)),
+                       static_cast<uint32_t>(std::stoul(size, nullptr, 16)), name});
+  }
+  return symbols;
+}
+
+const std::vector<NmSymbol>& librarySymbols() {
+  static const std::vector<NmSymbol> symbols = loadNm("library.nm");
+  return symbols;
+}
+const std::vector<NmSymbol>& programSymbols() {
+  static const std::vector<NmSymbol> symbols = loadNm("program.nm");
+  return symbols;
+}
+
+// The names nm gives the function holding `address` (Thumb bit cleared, as nm shows values).
+std::vector<std::string> namesAt(const std::vector<NmSymbol>& symbols, uint32_t address) {
+  std::vector<std::string> names;
+  address &= ~1u;
+  for (const NmSymbol& symbol : symbols) {
+    if (symbol.start <= address && address < symbol.start + symbol.size) {
+      names.push_back(symbol.name);
+    }
+  }
+  return names;
+}
+
+std::string programPath() {
+  char path[4096];
+  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  return length > 0 ? std::string(path, static_cast<size_t>(length)) : "";
+}
+
+// ---- The crash file ----
+
+struct Frame {
+  uint32_t relativePc;
+  std::string map;
+  std::string symbol;  // without the offset; "" when none
+  std::string line;
+};
+
+struct Report {
+  unsigned count = 0;
+  std::string fingerprint;
+  std::string thread;
+  std::string signal;  // "" when absent
+  std::vector<Frame> frames;
+  unsigned hash = 0;
+};
+
+Frame parseFrame(const std::string& line) {
+  Frame frame;
+  frame.line = line;
+  unsigned number;
+  char pc[9] = {};
+  int used = 0;
+  if (sscanf(line.c_str(), "#%u pc %8[0-9a-f] %n", &number, pc, &used) < 2 || used == 0) {
+    ADD_FAILURE() << "frame line: " << line;
+    return frame;
+  }
+  frame.relativePc = static_cast<uint32_t>(std::stoul(pc, nullptr, 16));
+  std::string rest = line.substr(static_cast<size_t>(used));
+  size_t open = rest.find(" (");
+  frame.map = rest.substr(0, open);
+  if (open != std::string::npos && rest.back() == ')') {
+    std::string symbol = rest.substr(open + 2, rest.size() - open - 3);
+    size_t plus = symbol.rfind('+');
+    if (plus != std::string::npos &&
+        symbol.find_first_not_of("0123456789", plus + 1) == std::string::npos) {
+      symbol.resize(plus);
+    }
+    frame.symbol = symbol;
+  }
+  return frame;
+}
+
+const char kPreamble[] =
+    "Setup Complete... CrashDump begins below...\n===========================================\n";
+const char kStars[] = "*** *** *** *** *** *** *** *** *** *** *** *** *** *** *** ***";
+
+// Splits the crash file into its reports, checking every line's form.
+std::vector<Report> parseReports(const std::string& file) {
+  std::vector<Report> reports;
+  if (file.compare(0, strlen(kPreamble), kPreamble) != 0) {
+    ADD_FAILURE() << "no preamble:\n" << file;
+    return reports;
+  }
+  size_t at = strlen(kPreamble);
+  auto line = [&]() {
+    size_t end = file.find('\n', at);
+    std::string text = file.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? file.size() : end + 1;
+    return text;
+  };
+  auto expectPrefix = [](const std::string& text, const std::string& prefix) {
+    EXPECT_EQ(text.compare(0, prefix.size(), prefix), 0) << text;
+    return text.size() >= prefix.size() ? text.substr(prefix.size()) : "";
+  };
+  while (at < file.size()) {
+    Report report;
+    report.count = static_cast<unsigned>(
+        std::stoul(expectPrefix(line(), "unwind_backtrace_signal_arch returned ")));
+    EXPECT_EQ(line(), kStars);
+    std::string fingerprint = expectPrefix(line(), "Build fingerprint: '");
+    report.fingerprint = fingerprint.substr(0, fingerprint.size() - 1);
+    report.thread = line();
+    std::string next = line();
+    if (next.rfind("signal ", 0) == 0) {
+      report.signal = next;
+      next = line();
+    }
+    EXPECT_EQ(next, "BACKTRACE:");
+    for (unsigned i = 0; i < report.count; ++i) {
+      std::string frame = line();
+      EXPECT_EQ(frame.compare(0, 2, " #"), 0) << frame;
+      report.frames.push_back(parseFrame(frame.substr(1)));
+    }
+    // " | " + hash, then the next report's first line or the end.
+    if (file.compare(at, 3, " | ") != 0) {
+      ADD_FAILURE() << "no hash at " << file.substr(at);
+      break;
+    }
+    at += 3;
+    size_t digits = file.find_first_not_of("0123456789", at);
+    report.hash = static_cast<unsigned>(std::stoul(file.substr(at, digits - at)));
+    at = digits == std::string::npos ? file.size() : digits;
+    reports.push_back(report);
+  }
+  return reports;
+}
+
+// The hash over the frame lines that name the library, and every frame in the library or in
+// this program names what nm names for that address.
+void checkFrames(const Report& report) {
+  unsigned hash = 0;
+  std::string program = programPath();
+  for (const Frame& frame : report.frames) {
+    SCOPED_TRACE(frame.line);
+    if (frame.line.find(BC_LIBRARY_FILE_NAME) != std::string::npos) {
+      hash = q71strHashCat(hash, frame.line.c_str());
+    }
+    const std::vector<NmSymbol>* symbols = nullptr;
+    if (frame.map.size() >= strlen(BC_LIBRARY_FILE_NAME) &&
+        frame.map.compare(frame.map.size() - strlen(BC_LIBRARY_FILE_NAME), std::string::npos,
+                          BC_LIBRARY_FILE_NAME) == 0) {
+      symbols = &librarySymbols();
+    } else if (frame.map == program) {
+      symbols = &programSymbols();
+    }
+    if (symbols == nullptr) continue;
+    ASSERT_FALSE(symbols->empty());
+    std::vector<std::string> names = namesAt(*symbols, frame.relativePc);
+    ASSERT_FALSE(names.empty()) << "nm has no function there";
+    EXPECT_NE(std::find(names.begin(), names.end(), frame.symbol), names.end())
+        << "nm says " << names.front();
+  }
+  EXPECT_EQ(report.hash, hash);
+}
+
+std::string threadLine(int pid, int tid, const std::string& name) {
+  std::ifstream in("/proc/self/cmdline");
+  std::string commandLine;
+  std::getline(in, commandLine, '\0');
+  return "pid: " + std::to_string(pid) + ", tid: " + std::to_string(tid) + ", name: " + name +
+         " >>> " + commandLine + " <<<";
+}
+
+bool exitedWith(const ChildResult& result, int code) {
+  return WIFEXITED(result.status) && WEXITSTATUS(result.status) == code;
+}
+
+std::string describe(const ChildResult& result) {
+  std::string how = WIFEXITED(result.status)     ? "exit " + std::to_string(WEXITSTATUS(result.status))
+                    : WIFSIGNALED(result.status) ? "signal " + std::to_string(WTERMSIG(result.status))
+                                                 : "?";
+  return how + "\n--- log:\n" + result.log + "\n--- crash file:\n" + result.report;
+}
+
+// ---- Ways to crash ----
+
+volatile int g_zero = 0;
+int* volatile g_null = nullptr;
+const char* volatile g_badText = reinterpret_cast<const char*>(8);
+
+__attribute__((noinline)) void writeNull() { *g_null = 1; }
+__attribute__((noinline)) void hashBadText() { g_zero = static_cast<int>(q71strHashCat(0, g_badText)); }
+volatile int g_one = 1;
+// Not at the function's first instruction: a Thumb pc there lies below the symbol's start
+// (which carries the Thumb bit) and would name the function before it.
+__attribute__((noinline)) void trap() {
+  g_one = 1;
+  __builtin_trap();
+}
+__attribute__((noinline)) void divideByZero() { g_zero = g_one / g_zero; }
+__attribute__((noinline)) void busError() {
+  char path[] = "/tmp/bc_crash_bus_XXXXXX";
+  int fd = mkstemp(path);
+  unlink(path);
+  if (ftruncate(fd, 4096) != 0) return;
+  volatile char* map =
+      static_cast<volatile char*>(mmap(nullptr, 8192, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+  if (ftruncate(fd, 0) != 0) return;
+  map[100] = 1;  // beyond the end of the file
+}
+__attribute__((noinline)) void brokenPipe() {
+  int ends[2];
+  if (pipe(ends) != 0) return;
+  close(ends[0]);
+  char byte = 0;
+  if (write(ends[1], &byte, 1) < 0) g_zero = 0;
+}
+__attribute__((noinline)) void callNull() {
+  void (*volatile function)() = nullptr;
+  function();
+  g_zero = 0;  // not a tail call: lr points back into this function
+}
+
+struct CrashCase {
+  const char* what;
+  void (*crash)();
+  int signal;
+  std::string signalLine;  // what the line begins with
+};
+
+class WholeCrash : public ::testing::Test {
+ protected:
+  // Runs a crash with an SA_SIGINFO previous handler and checks everything the file says.
+  Report crashOnce(void (*crash)(), const ChildOptions& options = {}) {
+    ChildResult result = runChild(crash, options);
+    EXPECT_TRUE(exitedWith(result, crashtest::kExitSigInfo)) << describe(result);
+    EXPECT_NE(result.log.find("allocations during report: 0\n"), std::string::npos)
+        << describe(result);
+    std::vector<Report> reports = parseReports(result.report);
+    EXPECT_EQ(reports.size(), 1u) << describe(result);
+    if (reports.empty()) return {};
+    const Report& report = reports.front();
+    EXPECT_EQ(report.thread, threadLine(result.pid, result.pid, "crasher"));
+    checkFrames(report);
+    m_result = result;
+    return report;
+  }
+  ChildResult m_result;
+};
+
+TEST_F(WholeCrash, EachHandledSignal) {
+  std::string pid;
+  const CrashCase cases[] = {
+      {"null write", writeNull, SIGSEGV, "signal 11 (SIGSEGV), code 1 (SEGV_MAPERR), fault addr 0\n"},
+      {"inside the library", hashBadText, SIGSEGV,
+       "signal 11 (SIGSEGV), code 1 (SEGV_MAPERR), fault addr 0x8\n"},
+      {"undefined instruction", trap, SIGILL, "signal 4 (SIGILL), code "},
+      {"abort", abort, SIGABRT, "signal 6 (SIGABRT), code -6 (?), fault addr --------\n"},
+      {"past the end of a mapped file", busError, SIGBUS,
+       "signal 7 (SIGBUS), code 2 (BUS_ADRERR), fault addr 0x"},
+      // The division helper raises SIGFPE (tgkill: the address field holds the sender's pid).
+      {"integer division by zero", divideByZero, SIGFPE, "signal 8 (SIGFPE), code -6 (?), fault addr 0x"},
+      {"broken pipe", brokenPipe, SIGPIPE, "signal 13 (SIGPIPE), code 0 (?), fault addr --------\n"},
+      {"raised SIGSTKFLT", [] { raise(SIGSTKFLT); }, SIGSTKFLT,
+       "signal 16 (SIGSTKFLT), code -6 (?), fault addr --------\n"},
+  };
+  for (const CrashCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Report report = crashOnce(c.crash);
+    EXPECT_EQ((report.signal + "\n").compare(0, c.signalLine.size(), c.signalLine), 0)
+        << report.signal;
+    EXPECT_NE(m_result.log.find("previous siginfo handler: " + std::to_string(c.signal) + " " +
+                                std::to_string(c.signal) + " 1\n"),
+              std::string::npos)
+        << m_result.log;
+    EXPECT_EQ(report.fingerprint, "unknown");
+    ASSERT_FALSE(report.frames.empty());
+    EXPECT_EQ(report.count, report.frames.size());
+  }
+}
+
+TEST_F(WholeCrash, FramesInTheLibraryFeedTheHash) {
+  Report report = crashOnce(hashBadText, {Previous::SigInfo, "bramble/test/build:1/key"});
+  EXPECT_EQ(report.fingerprint, "bramble/test/build:1/key");
+  ASSERT_GE(report.frames.size(), 2u);
+  EXPECT_EQ(report.frames[0].symbol, "q71strHashCat");
+  EXPECT_NE(report.hash, 0u);
+  EXPECT_EQ(report.frames[1].symbol, "(anonymous namespace)::hashBadText()");
+  // The log has the same lines as the dump.
+  EXPECT_NE(m_result.log.find("E/PBCNative:  " + report.frames[0].line + "\n"), std::string::npos);
+  EXPECT_NE(m_result.log.find("I/PBCNative: CrashHash is " + std::to_string(report.hash) + ".\n"),
+            std::string::npos);
+  // No frame in the library: hash 0.
+  Report outside = crashOnce(writeNull);
+  EXPECT_EQ(outside.hash, 0u);
+}
+
+TEST_F(WholeCrash, LogLinesInOrder) {
+  crashOnce(writeNull);
+  std::vector<std::string> expected = {
+      "I/PBCNative: Setting up crash reporter.",
+      "I/PBCNative: Crash reporter setup complete.",
+      "E/PBCNative: android_sigaction 11 0x",
+      "D/PBCNative: unwind_backtrace_signal_arch returned ",
+      std::string("E/PBCNative: ") + kStars,
+      "E/PBCNative: Build fingerprint: 'unknown'",
+      "E/PBCNative: pid: ",
+      "E/PBCNative: signal 11 (SIGSEGV), code 1 (SEGV_MAPERR), fault addr 00000000",
+      "E/PBCNative: backtrace:",
+  };
+  std::vector<std::string> log = crashtest::lines(m_result.log);
+  size_t at = 0;
+  for (const std::string& prefix : expected) {
+    while (at < log.size() && log[at].rfind(prefix, 0) != 0) ++at;
+    EXPECT_LT(at, log.size()) << "missing or out of order: " << prefix << "\n" << m_result.log;
+  }
+  std::vector<std::string> tail = {
+      "I/PBCNative: Returned from AndroidPrintSignalStack.", "I/PBCNative: In HandleCrash.",
+      "I/PBCNative: CrashHash is 0.", "I/PBCNative: CrashDump is ",
+  };
+  for (const std::string& text : tail) {
+    while (at < log.size() && log[at] != text) ++at;
+    EXPECT_LT(at, log.size()) << "missing or out of order: " << text << "\n" << m_result.log;
+  }
+  std::string ending = "I/PBCNative: filePath is \nI/PBCNative: " + m_result.directory +
+                       "/crash.report\nI/PBCNative: crashfile written.\n"
+                       "I/PBCNative: Crash - Invoking original signal handler!\n"
+                       "allocations during report: 0\n";
+  EXPECT_NE(m_result.log.find(ending), std::string::npos) << m_result.log;
+}
+
+TEST_F(WholeCrash, SecondThread) {
+  Report report;
+  ChildResult result = runChild([] {
+    std::thread worker([] {
+      pthread_setname_np(pthread_self(), "worker");
+      writeNull();
+    });
+    worker.join();
+  });
+  ASSERT_TRUE(exitedWith(result, crashtest::kExitSigInfo)) << describe(result);
+  std::vector<Report> reports = parseReports(result.report);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].thread.find("name: worker >>> "), reports[0].thread.find("name: "));
+  EXPECT_EQ(reports[0].thread.find("tid: " + std::to_string(result.pid) + ","), std::string::npos);
+  checkFrames(reports[0]);
+  ASSERT_FALSE(reports[0].frames.empty());
+  EXPECT_EQ(reports[0].frames[0].symbol, "(anonymous namespace)::writeNull()");
+}
+
+// pc 0: the first frame is in no mapping, the next is the caller, found through lr.
+TEST_F(WholeCrash, CallThroughNullPointer) {
+  Report report = crashOnce(callNull);
+  ASSERT_GE(report.frames.size(), 2u);
+  EXPECT_EQ(report.frames[0].line, "#00 pc 00000000 <unknown>");
+  EXPECT_EQ(report.frames[1].symbol, "(anonymous namespace)::callNull()");
+}
+
+volatile bool g_keepGoing = true;
+__attribute__((noinline)) int recurse(int depth) {
+  volatile char frame[512];
+  frame[0] = static_cast<char>(depth);
+  if (!g_keepGoing) return frame[0];
+  return recurse(depth + 1) + frame[0];
+}
+
+// The set-up thread has an alternate signal stack: its overflow is reported.
+TEST_F(WholeCrash, StackOverflow) {
+  Report report = crashOnce([] { g_zero = recurse(0); });
+  EXPECT_EQ(report.signal.rfind("signal 11 (SIGSEGV), code ", 0), 0u) << report.signal;
+  ASSERT_FALSE(report.frames.empty());
+  EXPECT_EQ(report.frames[0].symbol, "(anonymous namespace)::recurse(int)");
+}
+
+// The allocator reports heap corruption and aborts while it holds its arena lock; a handler
+// that allocated would deadlock (and the alarm would end the child).
+TEST_F(WholeCrash, AllocatorLockHeld) {
+  Report report = crashOnce([] {
+    std::thread([] {}).join();  // from now on the allocator locks its arenas
+    // A block this large (below the mmap threshold) is cut from the top chunk, which then
+    // follows it: its size field lies right after the block's usable bytes. Make that size
+    // larger than the heap; the next such request finds it corrupt.
+    char* block = static_cast<char*>(malloc(120000));
+    volatile uintptr_t topSize = reinterpret_cast<uintptr_t>(block) + malloc_usable_size(block);
+    *reinterpret_cast<volatile size_t*>(topSize) = 0xFFFFFFF1u;
+    g_null = static_cast<int*>(malloc(120000));
+  });
+  EXPECT_EQ(report.signal, "signal 6 (SIGABRT), code -6 (?), fault addr --------");
+  EXPECT_NE(m_result.log.find("malloc(): corrupted top size"), std::string::npos) << m_result.log;
+}
+
+TEST_F(WholeCrash, TwoSignalsInOneProcess) {
+  ChildResult result = runChild([] {
+    // The first report hands over to a plain handler that returns; the second ends the child.
+    struct sigaction returning {};
+    returning.sa_handler = [](int) {};
+    previousSignalActions[SIGSTKFLT] = returning;
+    raise(SIGSTKFLT);
+    writeNull();
+  });
+  ASSERT_TRUE(exitedWith(result, crashtest::kExitSigInfo)) << describe(result);
+  std::vector<Report> reports = parseReports(result.report);
+  ASSERT_EQ(reports.size(), 2u) << result.report;
+  EXPECT_EQ(reports[0].signal, "signal 16 (SIGSTKFLT), code -6 (?), fault addr --------");
+  EXPECT_EQ(reports[1].signal, "signal 11 (SIGSEGV), code 1 (SEGV_MAPERR), fault addr 0");
+  // The second report continues the first hash's line.
+  std::string joined = " | " + std::to_string(reports[0].hash) + "unwind_backtrace_signal_arch returned ";
+  EXPECT_NE(result.report.find(joined), std::string::npos) << result.report;
+  EXPECT_EQ(result.report.find(kPreamble, 1), std::string::npos);
+  for (const Report& report : reports) checkFrames(report);
+}
+
+// Two threads crash with different signals at the same moment: the reports do not interleave.
+std::atomic<int> g_handedOver{0};
+TEST_F(WholeCrash, TwoThreadsAtOnce) {
+  ChildResult result = runChild([] {
+    struct sigaction waiting {};
+    waiting.sa_flags = SA_SIGINFO;
+    waiting.sa_sigaction = [](int, siginfo_t*, void*) {
+      if (++g_handedOver == 2) _exit(crashtest::kExitSigInfo);
+      for (;;) pause();
+    };
+    previousSignalActions[SIGSEGV] = waiting;
+    previousSignalActions[SIGILL] = waiting;
+    pthread_barrier_t barrier;
+    pthread_barrier_init(&barrier, nullptr, 2);
+    std::thread first([&] {
+      pthread_barrier_wait(&barrier);
+      writeNull();
+    });
+    std::thread second([&] {
+      pthread_barrier_wait(&barrier);
+      trap();
+    });
+    first.join();
+    second.join();
+  });
+  ASSERT_TRUE(exitedWith(result, crashtest::kExitSigInfo)) << describe(result);
+  std::vector<Report> reports = parseReports(result.report);
+  ASSERT_EQ(reports.size(), 2u) << result.report;
+  EXPECT_NE(reports[0].signal.substr(0, 10), reports[1].signal.substr(0, 10));
+  for (const Report& report : reports) {
+    checkFrames(report);
+    ASSERT_FALSE(report.frames.empty());
+    EXPECT_TRUE(report.frames[0].symbol == "(anonymous namespace)::writeNull()" ||
+                report.frames[0].symbol == "(anonymous namespace)::trap()")
+        << report.frames[0].line;
+  }
+}
+
+TEST_F(WholeCrash, PreviousActionOfEachKind) {
+  // Plain: called with the signal number alone.
+  ChildResult plain = runChild(writeNull, {Previous::Plain});
+  EXPECT_TRUE(exitedWith(plain, crashtest::kExitPlain)) << describe(plain);
+  EXPECT_NE(plain.log.find("previous plain handler: 11\n"), std::string::npos);
+  EXPECT_NE(plain.log.find("allocations during report: 0\n"), std::string::npos);
+  EXPECT_EQ(parseReports(plain.report).size(), 1u);
+
+  // Default: the fault recurs and ends the process by the default action.
+  ChildResult fault = runChild(writeNull, {Previous::Default});
+  EXPECT_TRUE(WIFSIGNALED(fault.status) && WTERMSIG(fault.status) == SIGSEGV) << describe(fault);
+  EXPECT_EQ(parseReports(fault.report).size(), 1u);
+  ChildResult aborted = runChild([] { abort(); }, {Previous::Default});
+  EXPECT_TRUE(WIFSIGNALED(aborted.status) && WTERMSIG(aborted.status) == SIGABRT)
+      << describe(aborted);
+  EXPECT_EQ(parseReports(aborted.report).size(), 1u);
+
+  // Ignore: the signal stays ignored after the report, so the next one does not end the process.
+  ChildResult ignored = runChild(
+      [] {
+        brokenPipe();
+        brokenPipe();
+        raise(SIGPIPE);
+      },
+      {Previous::Ignore});
+  EXPECT_TRUE(exitedWith(ignored, crashtest::kExitDone)) << describe(ignored);
+  std::vector<Report> reports = parseReports(ignored.report);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].signal, "signal 13 (SIGPIPE), code 0 (?), fault addr --------");
+}
+
+// A second set-up keeps the first previous action (never the reporter's own) and the preamble
+// once; the directory of the last call holds.
+TEST_F(WholeCrash, SecondSetUp) {
+  ChildOptions twice;
+  twice.setups = 2;
+  ChildResult result = runChild(writeNull, twice);
+  EXPECT_TRUE(exitedWith(result, crashtest::kExitSigInfo)) << describe(result);
+  std::vector<Report> reports = parseReports(result.report);
+  EXPECT_EQ(reports.size(), 1u) << result.report;
+}
+
+TEST_F(WholeCrash, NullDirectoryLeavesOnlyTheLog) {
+  ChildOptions options;
+  options.nullDirectory = true;
+  ChildResult result = runChild(writeNull, options);
+  EXPECT_TRUE(exitedWith(result, crashtest::kExitSigInfo)) << describe(result);
+  EXPECT_FALSE(result.reportExists);
+  EXPECT_NE(result.log.find("I/PBCNative: filePath is \nI/PBCNative: \nI/PBCNative: crashfile written.\n"),
+            std::string::npos)
+      << result.log;
+}
+
+// Set-up leaves an existing crash file alone; it is rewritten only by a report.
+TEST_F(WholeCrash, SetUpLeavesAnExistingFile) {
+  ChildOptions options;
+  options.existingReport = "an earlier crash";
+  ChildResult result = runChild([] {}, options);
+  EXPECT_TRUE(exitedWith(result, crashtest::kExitDone)) << describe(result);
+  EXPECT_EQ(result.report, "an earlier crash");
+}
+
+// ---- The exported call-stack functions ----
+
+__attribute__((noinline)) int collectBacktrace(unsigned* frames, int skip) {
+  int count = backtrace(frames, skip, 8);
+  g_zero = 0;
+  return count;
+}
+__attribute__((noinline)) int collectPlatform(unsigned* frames) {
+  int count = Q71::Core::PlatformCallstackGetCurrent(frames, 8);
+  g_zero = 0;
+  return count;
+}
+__attribute__((noinline)) int outerPlatform(unsigned* frames) {
+  int count = collectPlatform(frames);
+  g_zero = 0;
+  return count;
+}
+
+std::string nameOf(unsigned address) {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(address), &info) == 0) return "?";
+  uint32_t relative = address - static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info.dli_fbase));
+  bool library = std::string(info.dli_fname).find(BC_LIBRARY_FILE_NAME) != std::string::npos;
+  std::vector<std::string> names = namesAt(library ? librarySymbols() : programSymbols(), relative);
+  return names.empty() ? "?" : names.front();
+}
+
+TEST(CallStack, BacktraceAndPlatformCallstack) {
+  unsigned frames[8] = {};
+  int count = collectBacktrace(frames, 0);
+  ASSERT_GE(count, 3);
+  EXPECT_EQ(nameOf(frames[0]), "backtrace");
+  EXPECT_EQ(nameOf(frames[1]), "(anonymous namespace)::collectBacktrace(unsigned int*, int)");
+  for (int i = 0; i < count; ++i) EXPECT_EQ(frames[i] & 1, 0u);
+  unsigned skipped[8] = {};
+  EXPECT_EQ(collectBacktrace(skipped, 1), count);  // the walk goes on past the skipped frame
+  EXPECT_EQ(nameOf(skipped[0]), nameOf(frames[1]));
+  EXPECT_EQ(backtrace(frames, 0, 0), 0);
+  EXPECT_EQ(backtrace(frames, 0, 1), 1);
+
+  // backtrace, PlatformCallstackGetCurrent and collectPlatform are skipped.
+  count = outerPlatform(frames);
+  ASSERT_GE(count, 1);
+  EXPECT_EQ(nameOf(frames[0]), "(anonymous namespace)::outerPlatform(unsigned int*)");
+}
+
+}  // namespace
