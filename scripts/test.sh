@@ -7,7 +7,7 @@ cd "$root"
 
 scripts/setup.sh
 jobs=$(nproc)
-for preset in ${BC_PRESETS:-host host-asan armhf}; do
+for preset in ${BC_PRESETS:-host host-asan armhf fuzz}; do
   echo "=== $preset ==="
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
