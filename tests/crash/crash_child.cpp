@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "crash/reporter.h"
+#include "fake_jni.h"
 
 // The allocator, counted while a report runs: the reporter's handler must never call it. The
 // program's own definitions take the place of the C library's for the whole process.
@@ -130,29 +131,11 @@ void installPrevious(Previous previous) {
   }
 }
 
-// A JNI environment with the two functions set-up uses; a jstring is a C string.
-int g_released = 0;
-const char* JNICALL getStringUtfChars(JNIEnv*, jstring string, jboolean* isCopy) {
-  if (isCopy != nullptr) *isCopy = JNI_FALSE;
-  return reinterpret_cast<const char*>(string);
-}
-void JNICALL releaseStringUtfChars(JNIEnv*, jstring string, const char* chars) {
-  if (chars == reinterpret_cast<const char*>(string)) ++g_released;
-}
-
 void setUp(const std::string& directory, const ChildOptions& options) {
-  static JNINativeInterface_ functions{};
-  functions.GetStringUTFChars = getStringUtfChars;
-  functions.ReleaseStringUTFChars = releaseStringUtfChars;
-  JNIEnv env{};
-  env.functions = &functions;
-  jstring path = options.nullDirectory
-                     ? nullptr
-                     : reinterpret_cast<jstring>(const_cast<char*>(directory.c_str()));
   for (int i = 0; i < options.setups; ++i) {
-    Java_com_tovik_pellmora_app_PBCApplication_setupNativeCrashDetection(&env, nullptr, path);
+    setUpWithFakeJni(options.nullDirectory ? nullptr : directory.c_str());
   }
-  if (!options.nullDirectory && g_released != options.setups) {
+  if (!options.nullDirectory && releasedStrings() != options.setups) {
     writeText("set-up did not release the directory text\n");
     _exit(3);
   }

@@ -1,3 +1,6 @@
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -185,6 +188,26 @@ TEST(UnwindReads, ByteStreamAndHalfWords) {
   EXPECT_FALSE(peek_half_word(0x1001, &half));
   EXPECT_FALSE(peek_half_word(0x2000, &half));
   EXPECT_EQ(half, 0xABCD);
+}
+
+// The process's own memory: unreadable words fail instead of faulting.
+TEST(UnwindReads, OwnMemoryNeverFaults) {
+  ASSERT_TRUE(crash::prepareMemoryReads());
+  alignas(4) static uint32_t word = 0x464C457F;
+  uint32_t value = 0;
+  EXPECT_TRUE(peek_word(reinterpret_cast<uintptr_t>(&word), &value));
+  EXPECT_EQ(value, 0x464C457Fu);
+  EXPECT_FALSE(peek_word(0, &value));
+  EXPECT_EQ(value, 0xFFFFFFFFu);
+  long page = sysconf(_SC_PAGESIZE);
+  void* guarded = mmap(nullptr, static_cast<size_t>(page), PROT_NONE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(guarded, MAP_FAILED);
+  EXPECT_FALSE(peek_word(reinterpret_cast<uintptr_t>(guarded), &value));
+  munmap(guarded, static_cast<size_t>(page));
+  EXPECT_FALSE(peek_word(reinterpret_cast<uintptr_t>(guarded), &value));
+  // Reads go on working after failures.
+  EXPECT_TRUE(peek_word(reinterpret_cast<uintptr_t>(&word), &value));
 }
 
 TEST(UnwindReads, PopRegisterMask) {

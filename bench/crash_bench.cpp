@@ -1,0 +1,123 @@
+// Time from a signal to the crash file written. Each run forks a child that sets the reporter
+// up and raises SIGSTKFLT; the handler's hand-over reaches a plain previous handler, which
+// notes the time (the crash file is written by then) and sends it to the parent. The process
+// has SpiderMonkey and libstdc++ mapped (large symbol tables); the argument maps that many more
+// ELF files (copies of a small ARM shared object), so the time's growth per file shows.
+#include <android/log_sink.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/crash/fake_jni.h"
+
+namespace {
+
+timespec g_raised;
+int g_resultPipe = -1;
+
+double secondsSince(const timespec& start) {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec - start.tv_sec) +
+         static_cast<double>(now.tv_nsec - start.tv_nsec) * 1e-9;
+}
+
+void handedOver(int) {
+  double elapsed = secondsSince(g_raised);
+  ssize_t ignored = write(g_resultPipe, &elapsed, sizeof elapsed);
+  (void)ignored;
+}
+
+std::vector<std::string> g_mapped;
+
+void mapElfFiles(size_t count) {
+  static const std::string image = [] {
+    std::ifstream in(BC_BENCH_ELF_FILE, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }();
+  while (g_mapped.size() < count) {
+    std::string path = "/tmp/bc_bench_crash_" + std::to_string(getpid()) + "_" +
+                       std::to_string(g_mapped.size()) + ".so";
+    std::ofstream(path, std::ios::binary) << image;
+    if (dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL) == nullptr) break;
+    g_mapped.push_back(path);
+  }
+}
+
+int countMappedExecutables() {
+  std::ifstream maps("/proc/self/maps");
+  int count = 0;
+  for (std::string line; std::getline(maps, line);) {
+    if (line.find(" r-xp ") != std::string::npos && line.find('/') != std::string::npos) ++count;
+  }
+  return count;
+}
+
+// One report in a child; returns the seconds from raise to the hand-over, or -1.
+double reportOnce(const std::string& directory) {
+  int ends[2];
+  if (pipe(ends) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(ends[0]);
+    g_resultPipe = ends[1];
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDERR_FILENO);  // the log's lines go somewhere, as on the device
+    struct sigaction previous {};
+    previous.sa_handler = handedOver;
+    sigaction(SIGSTKFLT, &previous, nullptr);
+    crashtest::setUpWithFakeJni(directory.c_str());
+    clock_gettime(CLOCK_MONOTONIC, &g_raised);
+    raise(SIGSTKFLT);
+    _exit(0);
+  }
+  close(ends[1]);
+  double elapsed = -1;
+  if (read(ends[0], &elapsed, sizeof elapsed) != sizeof elapsed) elapsed = -1;
+  close(ends[0]);
+  int status;
+  waitpid(pid, &status, 0);
+  return elapsed;
+}
+
+void BM_SignalToCrashFile(benchmark::State& state) {
+  mapElfFiles(static_cast<size_t>(state.range(0)));
+  std::string directory = "/tmp";
+  for (auto _ : state) {
+    double elapsed = reportOnce(directory);
+    if (elapsed < 0) {
+      state.SkipWithError("the child sent no time");
+      break;
+    }
+    state.SetIterationTime(elapsed);
+  }
+  state.counters["executable_mappings"] = countMappedExecutables();
+  unlink("/tmp/crash.report");
+}
+BENCHMARK(BM_SignalToCrashFile)
+    ->Arg(0)
+    ->Arg(16)
+    ->Arg(64)
+    ->Arg(128)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  for (const std::string& path : g_mapped) unlink(path.c_str());
+  return 0;
+}
