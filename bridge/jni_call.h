@@ -163,64 +163,27 @@ T raw(const LocalRef<T>& ref) {
 // ---- Families: the JNI call, the native result and the default of each result kind ----
 
 namespace family {
-struct Long {
-  using Native = long long;
-  using Code = Chars<'J'>;
-  static Native fallback() { return -1; }
-  template <class... A>
-  static jlong call(JNIEnv* env, jclass c, jmethodID m, A... a) {
-    return env->CallStaticLongMethod(c, m, a...);
-  }
-};
-// The 64-bit family with 0 in place of -1 (the game seed).
-struct Seed : Long {
-  static Native fallback() { return 0; }
-};
-struct Int {
-  using Native = int;
-  using Code = Chars<'I'>;
-  static Native fallback() { return -1; }
-  template <class... A>
-  static jint call(JNIEnv* env, jclass c, jmethodID m, A... a) {
-    return env->CallStaticIntMethod(c, m, a...);
-  }
-};
-struct Boolean {
-  using Native = jboolean;
-  using Code = Chars<'Z'>;
-  static Native fallback() { return JNI_FALSE; }
-  template <class... A>
-  static jboolean call(JNIEnv* env, jclass c, jmethodID m, A... a) {
-    return env->CallStaticBooleanMethod(c, m, a...);
-  }
-};
-struct Float {
-  using Native = float;
-  using Code = Chars<'F'>;
-  static Native fallback() { return -1.0f; }
-  template <class... A>
-  static jfloat call(JNIEnv* env, jclass c, jmethodID m, A... a) {
-    return env->CallStaticFloatMethod(c, m, a...);
-  }
-};
-struct String {
-  using Native = std::string;
-  using Code = StringCode;
-  static Native fallback() { return {}; }
-  template <class... A>
-  static jobject call(JNIEnv* env, jclass c, jmethodID m, A... a) {
-    return env->CallStaticObjectMethod(c, m, a...);
-  }
-};
-struct Void {
-  using Native = void;
-  using Code = Chars<'V'>;
-  static void fallback() {}
-  template <class... A>
-  static void call(JNIEnv* env, jclass c, jmethodID m, A... a) {
-    env->CallStaticVoidMethod(c, m, a...);
-  }
-};
+
+// A family: its native result, its result's code in a signature, its default and its JNI call.
+#define BC_JNI_FAMILY(Name, NativeType, ResultCode, Fallback, JniCall) \
+  struct Name {                                                        \
+    using Native = NativeType;                                         \
+    using Code = ResultCode;                                           \
+    static Native fallback() { return Fallback; }                      \
+    template <class... A>                                              \
+    static auto call(JNIEnv* env, jclass c, jmethodID m, A... a) {     \
+      return env->JniCall(c, m, a...);                                 \
+    }                                                                  \
+  };
+BC_JNI_FAMILY(Long, long long, Chars<'J'>, -1, CallStaticLongMethod)
+BC_JNI_FAMILY(Seed, long long, Chars<'J'>, 0, CallStaticLongMethod)  // the game seed: 0, not -1
+BC_JNI_FAMILY(Int, int, Chars<'I'>, -1, CallStaticIntMethod)
+BC_JNI_FAMILY(Boolean, jboolean, Chars<'Z'>, JNI_FALSE, CallStaticBooleanMethod)
+BC_JNI_FAMILY(Float, float, Chars<'F'>, -1.0f, CallStaticFloatMethod)
+BC_JNI_FAMILY(String, std::string, StringCode, {}, CallStaticObjectMethod)
+BC_JNI_FAMILY(Void, void, Chars<'V'>, void(), CallStaticVoidMethod)
+#undef BC_JNI_FAMILY
+
 }  // namespace family
 
 template <class Family, class... Args>
