@@ -80,6 +80,13 @@ ObjectMapping* addMapping(void* native, JSObject* object, NativeDeleter deleter)
   return &record->mapping;
 }
 
+void rebindNative(ObjectMapping* mapping, void* native) {
+  MappingRecord* record = recordOf(mapping);
+  HASH_DELETE(byNative, g_byNative, record);
+  record->mapping.native = native;
+  HASH_ADD(byNative, g_byNative, mapping.native, sizeof(void*), record);
+}
+
 void removeMapping(ObjectMapping* mapping) {
   MappingRecord* record = recordOf(mapping);
   HASH_DELETE(byNative, g_byNative, record);

@@ -49,6 +49,10 @@ ObjectMapping* findMappingByNative(void* native);
 // Ends the process with status -1 when there is no memory for the maps.
 ObjectMapping* addMapping(void* native, JSObject* object, NativeDeleter deleter);
 
+// Ties the mapping's script object to another native object, keeping its root; the caller
+// deals with the native it held.
+void rebindNative(ObjectMapping* mapping, void* native);
+
 // Removes both mappings and frees them (unrooting the object); the native object is left alone.
 void removeMapping(ObjectMapping* mapping);
 

@@ -1,0 +1,196 @@
+#include "Bindings/BramblecoveBindings_jsbindings/autogen_bramblecovebindings_jsbindings.h"
+
+#include <new>
+
+#include "bridge/BramblecoveBindingsC.h"
+#include "bridge/MTRand.h"
+#include "platform/script/generated_natives.h"
+
+using script::binding::NativeSite;
+
+// ---- BramblecoveBindingsC ----
+
+#define BC_OP(name) &BramblecoveBindingsC::name
+#define BC_PICK(type, name) BC_OVERLOAD(type, BramblecoveBindingsC::name)
+
+#define BC_DEFINE_BRIDGE_NATIVE(name, nargs, ...) \
+  BC_DEFINE_GENERATED_NATIVE(js_bramblecovebindings_BramblecoveBindingsC_##name, nargs, __VA_ARGS__)
+BC_BRIDGE_FUNCTIONS(BC_DEFINE_BRIDGE_NATIVE)
+#undef BC_DEFINE_BRIDGE_NATIVE
+
+namespace {
+
+#define BC_BRIDGE_FUNCTION_SPEC(name, nargs, ...) \
+  BC_GENERATED_FUNCTION_SPEC(#name, js_bramblecovebindings_BramblecoveBindingsC_##name, nargs),
+const JSFunctionSpec kBridgeFunctions[] = {BC_BRIDGE_FUNCTIONS(BC_BRIDGE_FUNCTION_SPEC) JS_FS_END};
+#undef BC_BRIDGE_FUNCTION_SPEC
+
+constexpr JSClassOps kBridgeClassOps =
+    script::binding::classOpsWithFinalizer(js_bramblecovebindings_BramblecoveBindingsC_finalize);
+constexpr JSClass kBridgeClass = script::binding::classRecord("BramblecoveBindingsC", &kBridgeClassOps);
+
+}  // namespace
+
+const JSClass* jsb_BramblecoveBindingsC_class = nullptr;
+JSObject* jsb_BramblecoveBindingsC_prototype = nullptr;
+
+bool js_bramblecovebindings_BramblecoveBindingsC_constructor(JSContext* cx, unsigned argc,
+                                                             JS::Value* vp) {
+  return script::binding::noInstances(cx, argc, vp);
+}
+
+void js_bramblecovebindings_BramblecoveBindingsC_finalize(JS::GCContext*, JSObject* obj) {
+  script::finalizeMapped(obj);
+}
+
+void js_register_bramblecovebindings_BramblecoveBindingsC(JSContext* cx, JSObject* global) {
+  jsb_BramblecoveBindingsC_class = &kBridgeClass;
+  jsb_BramblecoveBindingsC_prototype = script::binding::registerClass(
+      cx, global, &kBridgeClass, js_bramblecovebindings_BramblecoveBindingsC_constructor, nullptr,
+      nullptr, kBridgeFunctions, script::typeIdOf<BramblecoveBindingsC>());
+}
+
+// ---- MTRand ----
+
+namespace {
+
+constexpr JSClassOps kMTRandClassOps =
+    script::binding::classOpsWithFinalizer(js_bramblecovebindings_MTRand_finalize);
+constexpr JSClass kMTRandClass = script::binding::classRecord("MTRand", &kMTRandClassOps);
+
+const JSPropertySpec kMTRandProperties[] = {JS_PS_END};
+const JSFunctionSpec kMTRandMethods[] = {
+    BC_GENERATED_FUNCTION_SPEC("rand", js_bramblecovebindings_MTRand_rand, 0),
+    BC_GENERATED_FUNCTION_SPEC("init", js_bramblecovebindings_MTRand_init, 1),
+    BC_GENERATED_FUNCTION_SPEC("seed", js_bramblecovebindings_MTRand_seed, 1),
+    BC_GENERATED_FUNCTION_SPEC("ctor", js_bramblecovebindings_MTRand_ctor, 0),
+    JS_FS_END};
+
+void deleteGenerator(void* native) { delete static_cast<MTRand*>(native); }
+
+JSObject* thisObject(JSContext* cx, const JS::CallArgs& args) {
+  if (args.thisv().isObject()) return &args.thisv().toObject();
+  JS::RootedObject self(cx);
+  if (!args.computeThis(cx, &self)) return nullptr;
+  return self;
+}
+
+MTRand* generatorOf(JSObject* object) {
+  script::ObjectMapping* mapping = object ? script::findMappingByObject(object) : nullptr;
+  return mapping ? static_cast<MTRand*>(mapping->native) : nullptr;
+}
+
+// The steps that rand, seed and init share: the generator of `this`, then the exact count.
+MTRand* generatorForMethod(JSContext* cx, const JS::CallArgs& args, unsigned count,
+                           const NativeSite& site) {
+  MTRand* generator = generatorOf(thisObject(cx, args));
+  if (!generator) {
+    script::binding::logAndReport(cx, site, "Invalid Native Object");
+    return nullptr;
+  }
+  if (args.length() != count) {
+    JS_ReportErrorUTF8(cx, "Unexpected number of arguments: %d (Expected(min): %d)",
+                       static_cast<int>(args.length()), static_cast<int>(count));
+    return nullptr;
+  }
+  return generator;
+}
+
+template <void (MTRand::*Reseed)(unsigned int)>
+bool reseed(JSContext* cx, unsigned argc, JS::Value* vp, const NativeSite& site) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  MTRand* generator = generatorForMethod(cx, args, 1, site);
+  if (!generator) return false;
+  unsigned int seed;
+  if (!script::jsvalToUint32(cx, args[0], &seed)) {
+    script::binding::logAndReport(cx, site, "Error processing arguments");
+    return false;
+  }
+  (generator->*Reseed)(seed);
+  args.rval().setUndefined();
+  return true;
+}
+
+}  // namespace
+
+const JSClass* jsb_MTRand_class = nullptr;
+JSObject* jsb_MTRand_prototype = nullptr;
+
+bool js_bramblecovebindings_MTRand_constructor(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  unsigned int seed = MTRand::kDefaultSeed;
+  if (argc > 1 || (argc == 1 && !script::jsvalToUint32(cx, args[0], &seed))) {
+    JS_ReportErrorUTF8(cx, "wrong number of arguments");
+    return false;
+  }
+  JSObject* object = nullptr;
+  script::TypeRecord* type = script::findType(script::typeIdOf<MTRand>());
+  MTRand* generator = type ? new (std::nothrow) MTRand(seed) : nullptr;
+  if (generator) {
+    JS::RootedObject proto(cx, type->proto);
+    object = JS_NewObjectWithGivenProto(cx, type->jsClass, proto);
+    if (object) {
+      script::addMapping(generator, object, deleteGenerator);
+    } else {
+      delete generator;
+      JS_ClearPendingException(cx);
+    }
+  }
+  args.rval().setObjectOrNull(object);
+  return true;
+}
+
+bool js_bramblecovebindings_MTRand_rand(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  MTRand* generator = generatorForMethod(cx, args, 0, {__FILE__, __LINE__, __func__});
+  if (!generator) return false;
+  args.rval().set(script::uint32ToJsval(generator->rand()));
+  return true;
+}
+
+bool js_bramblecovebindings_MTRand_seed(JSContext* cx, unsigned argc, JS::Value* vp) {
+  return reseed<&MTRand::seed>(cx, argc, vp, {__FILE__, __LINE__, __func__});
+}
+
+bool js_bramblecovebindings_MTRand_init(JSContext* cx, unsigned argc, JS::Value* vp) {
+  return reseed<&MTRand::init>(cx, argc, vp, {__FILE__, __LINE__, __func__});
+}
+
+// Ties `this` to a new default generator. An object that already has one gets the new one in
+// its place (the old one is deleted; a rooted peer stays rooted); objects of other classes are
+// refused, since no finaliser of theirs would ever delete a generator.
+bool js_bramblecovebindings_MTRand_ctor(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  args.rval().setUndefined();
+  JS::RootedObject self(cx, thisObject(cx, args));
+  if (!self || JS::GetClass(self) != &kMTRandClass) {
+    JS_ClearPendingException(cx);
+    return true;
+  }
+  MTRand* generator = new (std::nothrow) MTRand();
+  if (!generator) return true;
+  if (script::ObjectMapping* mapping = script::findMappingByObject(self)) {
+    void* old = mapping->native;
+    script::rebindNative(mapping, generator);
+    deleteGenerator(old);
+  } else {
+    script::addMapping(generator, self, deleteGenerator);
+  }
+  return true;
+}
+
+void js_bramblecovebindings_MTRand_finalize(JS::GCContext*, JSObject* obj) {
+  script::finalizeMapped(obj);
+}
+
+void js_register_bramblecovebindings_MTRand(JSContext* cx, JSObject* global) {
+  jsb_MTRand_class = &kMTRandClass;
+  jsb_MTRand_prototype = script::binding::registerClass(
+      cx, global, &kMTRandClass, js_bramblecovebindings_MTRand_constructor, kMTRandProperties,
+      kMTRandMethods, nullptr, script::typeIdOf<MTRand>());
+}
+
+void register_all_bramblecovebindings(JSContext* cx, JSObject* global) {
+  js_register_bramblecovebindings_MTRand(cx, global);
+  js_register_bramblecovebindings_BramblecoveBindingsC(cx, global);
+}
