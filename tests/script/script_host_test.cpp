@@ -4,6 +4,13 @@
 
 #include <cstdio>
 #include <fstream>
+#include <thread>
+
+namespace {
+// Set where the process ends with the engine's memory still in use, by design.
+bool g_engineLeftToTheExit = false;
+}  // namespace
+extern "C" int __lsan_is_turned_off() { return g_engineLeftToTheExit ? 1 : 0; }
 #include <string>
 #include <vector>
 
@@ -243,6 +250,30 @@ TEST(TypeIdTest, IsTheCaseInsensitiveFnv0HashOfTheTypeName) {
   EXPECT_EQ(script::typeIdOfName("6MTRand"), script::typeIdOfName("6mtrand"));
   struct Local {};
   EXPECT_EQ(script::typeIdOf<Local>(), script::typeIdOfName(typeid(Local).name()));
+}
+
+}  // namespace
+
+namespace {
+
+// An exit from a thread other than the script thread (as a JVM exits) must not crash in the
+// engine: the engine is shut down at exit from there too.
+TEST(ScriptHostExitTest, ExitFromAnotherThreadThanTheScriptThreadEndsCleanly) {
+  // "fast": the child forks from a process whose engine has not started (this test runs in a
+  // process of its own).
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        g_engineLeftToTheExit = true;  // the context goes with the process on this path
+        std::thread scriptThread([] {
+          script::ScriptHost* host = script::ScriptHost::getOrCreate();
+          host->start();
+          host->evaluateString("var kept = []; for (var i = 0; i < 100000; ++i) kept.push({i: i});");
+        });
+        scriptThread.join();
+        exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
