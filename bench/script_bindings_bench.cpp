@@ -1,6 +1,6 @@
 // What the script bindings add: getUserId called by a script against the facade called from
-// C++ (both reaching the Java host, which answers at once), and a reset of the script host with every registration
-// against a bare context and global.
+// C++ (both reaching the Java host, which answers at once), and a reset of the script host with
+// every registration against a bare context and global.
 #include <cstdlib>
 
 #include <benchmark/benchmark.h>
@@ -27,7 +27,9 @@ script::ScriptHost* bridgeHost() {
 
 void BM_GetUserIdFromCpp(benchmark::State& state) {
   for (auto _ : state) {
-    for (int i = 0; i < kCallsPerBatch; ++i) benchmark::DoNotOptimize(BramblecoveBindingsC::getUserId());
+    for (int i = 0; i < kCallsPerBatch; ++i) {
+      benchmark::DoNotOptimize(BramblecoveBindingsC::getUserId());
+    }
   }
   state.SetItemsProcessed(state.iterations() * kCallsPerBatch);
 }

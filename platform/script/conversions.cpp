@@ -1,5 +1,6 @@
 #include "platform/script/conversions.h"
 
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -93,9 +94,10 @@ JS::Value stdStringToJsval(JSContext* cx, const std::string& text) {
 }
 
 JS::Value longLongToJsval(JSContext* cx, long long value) {
+  // The "%lld" text, without printf's cost on a path that every id query takes.
   char text[24];
-  snprintf(text, sizeof text, "%lld", value);
-  JSString* string = JS_NewStringCopyZ(cx, text);
+  char* end = std::to_chars(text, text + sizeof text, value).ptr;
+  JSString* string = JS_NewStringCopyN(cx, text, static_cast<size_t>(end - text));
   if (!string) {
     JS_ClearPendingException(cx);
     return JS::NullValue();
