@@ -13,7 +13,8 @@
 //   each giving up at its first failed conversion; no match reports the count message.
 //
 // Use, in a module's autogen source file (the location line prints __FILE__ and __LINE__ of the
-// place where the natives are defined, so the macro must expand there):
+// place where the natives are defined, so the macro must expand there; each #define below goes
+// on over its lines with backslashes):
 //
 //   #define MY_NATIVES(X)
 //     X(getUserId, 0, &Facade::getUserId)
@@ -26,9 +27,9 @@
 //     BC_GENERATED_FUNCTION_SPEC(#name, js_mymodule_Facade_##name, nargs),
 //   static const JSFunctionSpec kFunctions[] = {MY_NATIVES(SPEC) JS_FS_END};
 //
-// (each #define above continued over its lines),
-// and register the class with script::binding::registerClass. nargs is checked at compile time
-// against the smallest arity of the row's operations.
+// then make the class record with classOpsWithFinalizer and classRecord, and register the class
+// with registerClass (its constructor: noInstances for a class of static functions). nargs is
+// checked at compile time against the smallest arity of the row's operations.
 #pragma once
 
 #include <cstdint>
