@@ -114,6 +114,35 @@ TEST_F(BindingsTest, SingleSignatureNativesConvertAndCallTheHost) {
   });
 }
 
+// The edge values through each form: I (stopMusic), B (showChat) and L (isInviteDeclined); U is
+// MTRand's (mtrand_script_test.cpp).
+TEST_F(BindingsTest, EdgeValuesThroughEveryForm) {
+  struct Value {
+    const char* text;
+    const char* asInt;   // null: form I fails
+    const char* asBool;
+    const char* asLong;
+  } values[] = {
+      {"'7'", "7", "true", "7"},           {"7.9", "7", "true", "7"},
+      {"-7.9", "-7", "true", "-7"},        {"1e12", "2147483647", "true", "1000000000000"},
+      {"'x'", nullptr, "true", "0"},       {"undefined", nullptr, "false", "0"},
+      {"'12abc'", nullptr, "true", "12"},  {"'abc'", nullptr, "true", "0"},
+      {"12.7", "12", "true", "12"},        {"'9007199254740993'", "2147483647", "true",
+                                            "9007199254740993"},
+  };
+  for (const Value& v : values) {
+    std::string text = v.text;
+    run({{("B.stopMusic(" + text + ")").c_str(),
+          v.asInt ? "false" : "throw: Error processing arguments",
+          v.asInt ? std::vector<std::string>{std::string("stopMusic(") + v.asInt + ")"}
+                  : std::vector<std::string>{}},
+         {("B.showChat(" + text + ")").c_str(), "false",
+          {std::string("showChat(") + v.asBool + ")"}},
+         {("B.isInviteDeclined(" + text + ")").c_str(), "false",
+          {std::string("isInviteDeclined(") + v.asLong + ")"}}});
+  }
+}
+
 TEST_F(BindingsTest, UnconvertibleArgumentsFailWithTheLocationLineAndNoHostCall) {
   const std::string conversionLine =
       ".*platform/script/conversions.cpp: Line: [0-9]+, Function: jsvalToInt32";

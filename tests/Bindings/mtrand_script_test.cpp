@@ -77,6 +77,26 @@ TEST_F(MTRandScriptTest, GeneratorsGiveThePublishedStreams) {
   EXPECT_THAT(log.take(), IsEmpty());
 }
 
+TEST_F(MTRandScriptTest, EdgeValuesSeedThroughFormU) {
+  struct Value {
+    const char* text;
+    long long seed;  // -1: form U fails
+  } values[] = {{"'7'", 7},          {"7.9", 7},          {"-7.9", 0},       {"1e12", 4294967295LL},
+                {"'x'", -1},         {"undefined", -1},   {"'12abc'", -1},   {"'abc'", -1},
+                {"12.7", 12},        {"4294967295", 4294967295LL}};
+  for (const Value& v : values) {
+    std::string text = v.text;
+    std::string expected = v.seed < 0 ? "throw: Error processing arguments"
+                                       : first(static_cast<unsigned>(v.seed));
+    run({{("BramblecoveBindingsC.getTwisterWithSeed(" + text + ").rand()").c_str(), expected},
+         {("(function () { var r = new MTRand(); r.seed(" + text + "); return r.rand(); })()")
+              .c_str(),
+          expected},
+         {("new MTRand(" + text + ").rand()").c_str(),
+          v.seed < 0 ? "throw: wrong number of arguments" : expected}});
+  }
+}
+
 TEST_F(MTRandScriptTest, MisuseFailsWithItsMessages) {
   run({
       {"new MTRand(1, 2)", "throw: wrong number of arguments"},
