@@ -7,7 +7,8 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "arm" AND benchmark_FOUND)
   target_link_libraries(bench_crash PRIVATE ${BC_LIBRARY_NAME} bc::jni bc::mozjs
                         bc_platform_android_headers benchmark::benchmark)
   target_compile_definitions(bench_crash PRIVATE
-    "BC_BENCH_ELF_FILE=\"${CMAKE_BINARY_DIR}/tests/crash/libfixture.so\"")
+    "BC_BENCH_ELF_FILE=\"${CMAKE_BINARY_DIR}/tests/crash/libfixture.so\""
+    "BC_BENCH_JVM_FILE=\"${BC_JVM_LIBRARY}\"")
   add_dependencies(bench_crash bc_crash_fixtures)
   bc_warnings(bench_crash USES_ENGINE)
 endif()

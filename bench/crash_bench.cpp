@@ -2,7 +2,8 @@
 // up and raises SIGSTKFLT; the handler's hand-over reaches a plain previous handler, which
 // notes the time (the crash file is written by then) and sends it to the parent. The process
 // has SpiderMonkey and libstdc++ mapped (large symbol tables); the argument maps that many more
-// ELF files (copies of a small ARM shared object), so the time's growth per file shows.
+// ELF files (copies of a small ARM shared object), so the time's growth per file shows. Run it
+// under qemu-arm from the armhf build: qemu-arm build/armhf/bench/bench_crash
 #include <android/log_sink.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -111,6 +112,21 @@ BENCHMARK(BM_SignalToCrashFile)
     ->Arg(128)
     ->UseManualTime()
     ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+
+// The same with the JVM's library mapped too (a process of the app has it): ~94,000 symbols.
+void BM_SignalToCrashFileWithJvmMapped(benchmark::State& state) {
+  static void* jvm = dlopen(BC_BENCH_JVM_FILE, RTLD_NOW | RTLD_LOCAL);
+  if (jvm == nullptr) {
+    state.SkipWithError(dlerror());
+    return;
+  }
+  BM_SignalToCrashFile(state);
+}
+BENCHMARK(BM_SignalToCrashFileWithJvmMapped)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

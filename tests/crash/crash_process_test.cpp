@@ -2,7 +2,9 @@
 #include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sched.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -519,6 +521,34 @@ TEST_F(WholeCrash, PreviousActionOfEachKind) {
   std::vector<Report> reports = parseReports(ignored.report);
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].signal, "signal 13 (SIGPIPE), code 0 (?), fault addr --------");
+}
+
+// A thread name that cannot be read is "UNKNOWN"; the rest of the report is still written. The
+// child hides its comm file behind /dev/null in a mount namespace of its own (where it may).
+constexpr int kExitCannotHide = 45;
+TEST_F(WholeCrash, UnreadableThreadName) {
+  ChildResult result = runChild([] {
+    std::string comm = "/proc/" + std::to_string(getpid()) + "/comm";
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("/dev/null", comm.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+      _exit(kExitCannotHide);
+    }
+    writeNull();
+  });
+  if (exitedWith(result, kExitCannotHide)) GTEST_SKIP() << "no mount namespace here";
+  ASSERT_TRUE(exitedWith(result, crashtest::kExitSigInfo)) << describe(result);
+  std::vector<Report> reports = parseReports(result.report);
+  ASSERT_EQ(reports.size(), 1u);
+  std::string name = "name: UNKNOWN >>> ";
+  EXPECT_NE(reports[0].thread.find(name), std::string::npos) << reports[0].thread;
+  EXPECT_NE(result.log.find("E/PBCNative: pid: " + std::to_string(result.pid) + ", tid: " +
+                            std::to_string(result.pid) + ", " + name),
+            std::string::npos)
+      << result.log;
+  EXPECT_EQ(reports[0].signal, "signal 11 (SIGSEGV), code 1 (SEGV_MAPERR), fault addr 0");
+  ASSERT_FALSE(reports[0].frames.empty());
+  checkFrames(reports[0]);
 }
 
 // A second set-up keeps the first previous action (never the reporter's own) and the preamble
