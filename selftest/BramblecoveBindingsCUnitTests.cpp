@@ -80,6 +80,7 @@ Step removeTransientDataObject(const char* key) { return {Step::RemoveTransientO
 Step bridgeSetTransientData(const char* text) { return {Step::BridgeSetTransientData, text}; }
 
 void perform(const Step& step) {
+  // clang-format off
   switch (step.kind) {
     case Step::Move: Helpers::sendMoveWithDataInMockGame(step.text, step.first, step.second); break;
     case Step::Chat: Helpers::sendMockChatMessage(step.text); break;
@@ -92,6 +93,7 @@ void perform(const Step& step) {
     case Step::RemoveTransientObject: Helpers::removeMockTransientDataObject(step.text); break;
     case Step::BridgeSetTransientData: BC::setTransientData(step.text); break;
   }
+  // clang-format on
 }
 
 constexpr long long kUser = 99;
@@ -103,6 +105,7 @@ const MockGame kGame101{99, 100, 101, 102};
 const MockGame kGame101Against103{99, 103, 101, 102};
 const MockGame kPassAndPlayGame{99, 4, 4, 100};
 
+// clang-format off
 const std::vector<Step> kList1 =
     movesIn(100, {{0, 0, 99}, {1, 0, 102}, {0, 1, 99}, {1, 1, 102}, {0, 2, 99}});
 // The sixth move repeats the fourth's text; (0,2) is never sent.
@@ -113,6 +116,7 @@ const std::vector<Step> kList3 = movesIn(101, {{0, 0, 99}, {0, 1, 100}, {1, 0, 9
 const std::vector<Step> kList4 = movesIn(101, {{0, 0, 99}, {0, 1, 100}, {1, 0, 99}, {1, 2, 100}});
 const std::vector<Step> kList5 =
     movesIn(101, {{0, 0, 99}, {1, 1, 100}, {0, 1, 99}, {1, 2, 100}, {0, 2, 99}});
+// clang-format on
 
 // ---- Checks ----
 

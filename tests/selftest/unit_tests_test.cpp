@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "selftest/BramblecoveBindingsCUnitTests.h"
+#include "tests/selftest/test_log.h"
 #include "tests/support/jvm.h"
 
 using testing::ElementsAre;
@@ -20,79 +21,9 @@ using UnitTests = BramblecoveBindingsCUnitTests;
 
 namespace {
 
-// The runner's order, as the Java side sees it.
-const char* const kRunOrder[] = {
-    "testGetUserId",           "testGetGameCreatorUserId",      "testGetCurrentUserDisplayName",
-    "testGetUserDisplayName",  "testGetCurrentUserData",        "testGetUserData",
-    "testGetUserDataObject",   "testGetGameId",                 "testGetTransientData",
-    "testGetTransientDataObject", "testSetTransientData",       "testSetTransientDataObject",
-    "testRemoveTransientDataObject", "testGetChatCount",        "testGetChatUserId",
-    "testGetChatTimestamp",    "testGetChatText",               "testSendChatText",
-    "testGetPlayerUserId",     "testGetYourTurnGameCount",      "testMarkGameAsOutOfSync",
-    "testGetSeed",             "testIsGamePassAndPlay",         "testIsGameOver",
-    "testIsGameWon",           "testIsGameWonForUserId",        "testIsGameDraw",
-    "testRematchGame",         "testGetMoveCount",              "testGetMoveUserId",
-    "testGetMoveData",         "testGetMoveType",               "testCanSendGameOverMove",
-    "testSendMove",            "testSendDrawMove",              "testSendGameOverMove",
-    "testSendGameOverMoveForUserId", "testSendResignMove",      "testSendDeclineInviteMove",
-    "testIsInviteDeclined",    "testGetRandomFloat",            "testGetRandomInt",
-};
-
-constexpr const char* kNoReport = "";
-
-// The lines of one run in which the tests named in `failures` fail, each writing the value
-// report given (none for kNoReport). The two tests that always fail are added here.
-std::vector<std::string> expectedLines(std::map<std::string, std::string> failures) {
-  failures.emplace("testMarkGameAsOutOfSync", kNoReport);
-  failures.emplace("testRematchGame", kNoReport);
-  std::vector<std::string> lines;
-  for (const char* name : kRunOrder) {
-    lines.push_back(std::string("[Started]: ") + name + "()");
-    auto failure = failures.find(name);
-    if (failure == failures.end()) {
-      lines.push_back(std::string("[Success]: ") + name + "()");
-      continue;
-    }
-    if (!failure->second.empty()) lines.push_back(failure->second);
-    lines.push_back(std::string("[Fail]:    ") + name + "()");
-    failures.erase(failure);
-  }
-  EXPECT_THAT(failures, IsEmpty()) << "failures named for tests the runner does not run";
-  return lines;
-}
-
-std::vector<std::string> javaStrings(JNIEnv* env, jobjectArray array) {
-  std::vector<std::string> out;
-  for (jsize i = 0, n = env->GetArrayLength(array); i < n; ++i) {
-    auto text = static_cast<jstring>(env->GetObjectArrayElement(array, i));
-    const char* chars = env->GetStringUTFChars(text, nullptr);
-    out.emplace_back(chars);
-    env->ReleaseStringUTFChars(text, chars);
-    env->DeleteLocalRef(text);
-  }
-  return out;
-}
-
-// The lines that reached the Java test log since the last take.
-std::vector<std::string> takeTestLog() {
-  JNIEnv* env = bctest::env();
-  jclass log = env->FindClass("com/tovik/example/test/TestLog");
-  if (!log) {
-    ADD_FAILURE() << "no test log class";
-    env->ExceptionClear();
-    return {};
-  }
-  jmethodID take = env->GetStaticMethodID(log, "takeLines", "()[Ljava/lang/String;");
-  auto lines = static_cast<jobjectArray>(env->CallStaticObjectMethod(log, take));
-  if (env->ExceptionCheck()) {
-    ADD_FAILURE() << "TestLog.takeLines threw " << bctest::takePendingException();
-    return {};
-  }
-  std::vector<std::string> out = javaStrings(env, lines);
-  env->DeleteLocalRef(lines);
-  env->DeleteLocalRef(log);
-  return out;
-}
+using bctest::expectedLines;
+using bctest::kNoReport;
+using bctest::takeTestLog;
 
 // BCBindings.nativeRunAllTests() called from Java code, as the app calls it: its result, and
 // what the Java caller then caught ("class: message"; "" when nothing).
@@ -239,7 +170,8 @@ TEST_F(SelfTest, AThrowingHelperLeavesTheRunGoingAndItsExceptionReachesJava) {
                                  {"testGetChatText", "Expected: another sample chat Actual: "},
                                  {"testSendChatText", "Expected: another sample chat Actual: "},
                              })));
-  EXPECT_THAT(bctest::host::takeErr(), testing::HasSubstr("host method sendMockChatMessage failed"));
+  EXPECT_THAT(bctest::host::takeErr(),
+              testing::HasSubstr("host method sendMockChatMessage failed"));
   std::string described;  // the VM's own line for each of the five exceptions it described
   for (int i = 0; i < 5; ++i) described += "Exception in thread \"main\" ";
   EXPECT_EQ(bctest::takeVmOutput(), described);
@@ -337,42 +269,51 @@ TEST_F(SelfTest, CallsThatTestsMake) {
     bool (*test)();
     std::vector<std::string> calls;
   } const cases[] = {
-      {"testGetMoveData", &UnitTests::testGetMoveData,
+      {"testGetMoveData",
+       &UnitTests::testGetMoveData,
        {"createMockUser(\"testUser1\",99)", "createMockGame(99,100,101,102)", move(0, 0, 101, 99),
         move(0, 1, 101, 100), move(1, 0, 101, 99), move(0, 2, 101, 100), "getMoveData(2)"}},
-      {"testIsGameDraw", &UnitTests::testIsGameDraw,
+      {"testIsGameDraw",
+       &UnitTests::testIsGameDraw,
        {"createMockUser(\"testUser\",99)", "createMockGame(99,102,100,101)", move(0, 0, 100, 99),
         move(1, 0, 100, 102), move(0, 1, 100, 99), move(1, 1, 100, 102), move(1, 2, 100, 99),
         move(1, 1, 100, 102), move(2, 2, 100, 99), move(2, 0, 100, 102), move(2, 1, 100, 99),
         "sendDrawMoveInMockGame(99,\"\")", "isGameDraw()"}},
-      {"testIsGameWon", &UnitTests::testIsGameWon,
+      {"testIsGameWon",
+       &UnitTests::testIsGameWon,
        {"createMockUser(\"testUser\",99)", "createMockGame(99,102,100,101)", move(0, 0, 100, 99),
         move(1, 0, 100, 102), move(0, 1, 100, 99), move(1, 1, 100, 102), move(0, 2, 100, 99),
         "sendGameOverMoveInMockGame(99,\"\")", "getUserId()", "isGameWon(99)"}},
-      {"testGetYourTurnGameCount", &UnitTests::testGetYourTurnGameCount,
+      {"testGetYourTurnGameCount",
+       &UnitTests::testGetYourTurnGameCount,
        {"createMockUser(\"testUser\",99)", "createMockGame(99,104,100,102)",
         "createMockGame(99,104,101,103)", move(0, 0, 101, 99), "getYourTurnGameCount(false)"}},
-      {"testGetTransientData", &UnitTests::testGetTransientData,
+      {"testGetTransientData",
+       &UnitTests::testGetTransientData,
        {"createMockUser(\"testUser\",99)", "createMockGame(99,102,100,101)",
         "setTransientData(\"{\\\"someKey\\\":\\\"someValue\\\"}\")", "getTransientData()"}},
-      {"testRemoveTransientDataObject", &UnitTests::testRemoveTransientDataObject,
+      {"testRemoveTransientDataObject",
+       &UnitTests::testRemoveTransientDataObject,
        {"createMockUser(\"testUser\",99)", "createMockGame(99,102,100,101)",
         "setMockTransientDataObject(\"someKey\",\"someValue\")",
         "setMockTransientDataObject(\"someKey2\",\"someValue2\")",
         "removeMockTransientDataObject(\"someKey2\")", "getTransientData()"}},
-      {"testSendMove", &UnitTests::testSendMove,
+      {"testSendMove",
+       &UnitTests::testSendMove,
        {"createMockUser(\"testUser\",99)", "createMockGame(99,103,101,102)",
         "sendMoveWithDataInMockGame(" + m00 + ",101,99)", "getMoveData(0)"}},
-      {"testGetChatCount", &UnitTests::testGetChatCount,
+      {"testGetChatCount",
+       &UnitTests::testGetChatCount,
        {"createMockUser(\"testUser\",99)", "createMockGame(99,102,100,101)",
         "sendMockChatMessage(\"sample chat message\")", "getChatCount()"}},
-      {"testGetChatUserId", &UnitTests::testGetChatUserId,
+      {"testGetChatUserId",
+       &UnitTests::testGetChatUserId,
        {"createMockUser(\"testUser\",99)", "createMockGame(99,102,100,101)",
         "sendMockChatMessage(\"sample text mesage\")", "getChatUserId(0)"}},
-      {"testGetCurrentUserData", &UnitTests::testGetCurrentUserData,
-       {"createMockUser(\"testUser\",99)",
-        "setMockUserDataObject(99,\"someKey\",\"someValue\")", "getUserId()",
-        "getUserData(99)"}},
+      {"testGetCurrentUserData",
+       &UnitTests::testGetCurrentUserData,
+       {"createMockUser(\"testUser\",99)", "setMockUserDataObject(99,\"someKey\",\"someValue\")",
+        "getUserId()", "getUserData(99)"}},
       {"testMarkGameAsOutOfSync", &UnitTests::testMarkGameAsOutOfSync, {}},
   };
   for (const Case& c : cases) {
@@ -432,7 +373,6 @@ std::vector<std::string> linesWithoutQueries() {
       {"testGetRandomInt", kNoReport},
   });
 }
-
 
 // The bridge's host class without its query methods.
 using SelfTestNoQueries = SelfTest;
