@@ -2,6 +2,7 @@
 #include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
+#include <ucontext.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
@@ -483,6 +484,12 @@ TEST_F(WholeCrash, TwoThreadsAtOnce) {
   std::vector<Report> reports = parseReports(result.report);
   ASSERT_EQ(reports.size(), 2u) << result.report;
   EXPECT_NE(reports[0].signal.substr(0, 10), reports[1].signal.substr(0, 10));
+  // The second handler starts its log lines only once the first has written the file.
+  size_t first = result.log.find("E/PBCNative: android_sigaction ");
+  size_t written = result.log.find("I/PBCNative: crashfile written.", first);
+  size_t second = result.log.find("E/PBCNative: android_sigaction ", first + 1);
+  ASSERT_NE(second, std::string::npos) << result.log;
+  EXPECT_LT(written, second) << result.log;
   for (const Report& report : reports) {
     checkFrames(report);
     ASSERT_FALSE(report.frames.empty());
@@ -521,6 +528,27 @@ TEST_F(WholeCrash, PreviousActionOfEachKind) {
   std::vector<Report> reports = parseReports(ignored.report);
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].signal, "signal 13 (SIGPIPE), code 0 (?), fault addr --------");
+}
+
+// Without signal information the report has no signal line. The unwinder starts from a
+// context that getcontext made: its pc is the return address into the caller.
+__attribute__((noinline)) void reportWithoutInformation() {
+  ucontext_t context;
+  getcontext(&context);
+  HandleCrash(AndroidPrintSignalStack("PBCNative", BC_LIBRARY_FILE_NAME, SIGSEGV, nullptr,
+                                      &context));
+  g_zero = 0;
+}
+TEST_F(WholeCrash, NoSignalInformation) {
+  ChildResult result = runChild(reportWithoutInformation);
+  ASSERT_TRUE(exitedWith(result, crashtest::kExitDone)) << describe(result);
+  std::vector<Report> reports = parseReports(result.report);
+  ASSERT_EQ(reports.size(), 1u) << result.report;
+  EXPECT_EQ(reports[0].signal, "");
+  ASSERT_FALSE(reports[0].frames.empty());
+  EXPECT_EQ(reports[0].frames[0].symbol, "(anonymous namespace)::reportWithoutInformation()");
+  checkFrames(reports[0]);
+  EXPECT_EQ(result.log.find("E/PBCNative: signal "), std::string::npos);
 }
 
 // A thread name that cannot be read is "UNKNOWN"; the rest of the report is still written. The
