@@ -10,6 +10,7 @@
 #include "platform/engine/event_log.h"
 #include "platform/engine/jni_utility.h"
 #include "selftest/BramblecoveBindingsC+TestHelpersJNI.h"
+#include "tests/jni/java_engine.h"
 #include "tests/support/jvm.h"
 
 extern "C" jint JNI_OnLoad(JavaVM* vm, void* reserved);
@@ -20,25 +21,6 @@ using engine::PluginJniUtility;
 using testing::ElementsAre;
 
 class LoadEntryTest : public bctest::JvmTest {};
-
-// Calls standin.engine.PluginUtility.nativeSetExternalAssetPath from Java's side of JNI, with the
-// string made of UTF-16 units as Java has it; null passes a null string.
-void handOver(const char16_t* path) {
-  JNIEnv* env = bctest::env();
-  jclass utility = env->FindClass("standin/engine/PluginUtility");
-  ASSERT_NE(utility, nullptr);
-  jmethodID method = env->GetStaticMethodID(utility, "nativeSetExternalAssetPath", "(Ljava/lang/String;)V");
-  ASSERT_NE(method, nullptr);
-  jstring text = nullptr;
-  if (path) {
-    const std::u16string units = path;
-    text = env->NewString(reinterpret_cast<const jchar*>(units.data()), static_cast<jsize>(units.size()));
-  }
-  env->CallStaticVoidMethod(utility, method, text);
-  EXPECT_FALSE(env->ExceptionCheck());
-  if (text) env->DeleteLocalRef(text);
-  env->DeleteLocalRef(utility);
-}
 
 TEST_F(LoadEntryTest, WithoutAHandOverTheDirectoryIsEmpty) {
   const char* path = PluginJniUtility::getExternalAssetPath();
@@ -77,7 +59,7 @@ TEST_F(LoadEntryTest, AHandOverReplacesTheOneBefore) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
-    handOver(c.handedOver);
+    bctest::engine_java::nativeSetExternalAssetPath(c.handedOver);
     EXPECT_STREQ(PluginJniUtility::getExternalAssetPath(), c.expected);
   }
 }

@@ -1,11 +1,68 @@
 package standin;
 
-/** The app's start, as far as the library is concerned: loads the native library. */
+import java.io.File;
+
+import standin.engine.PluginUtility;
+import standin.engine.Renderer;
+import standin.engine.ScriptHost;
+
+/**
+ * The app's life cycle as far as the native library sees it: load the library, hand the external
+ * asset directory over, let the renderer's first GL surface launch the application, run the main
+ * game script, then a pause, a resume and a lost GL context, and clean the script host up.
+ *
+ * <p>Usage: {@code Launcher [script]}. Without a script the shipped main script "main.js" runs,
+ * found through the search path; a script given is run by its absolute path. The external asset
+ * directory comes from the system property "bramblecove.assets".
+ *
+ * <p>Everything native runs on one thread, the stand-in of the engine's GL thread: the launch,
+ * the script host's entries and the scripts must share it.
+ */
 public final class Launcher {
     private Launcher() {}
 
-    public static void main(String[] args) {
+    static final int SURFACE_WIDTH = 1080;
+    static final int SURFACE_HEIGHT = 1920;
+
+    public static void main(String[] args) throws InterruptedException {
+        String script = args.length > 0 ? new File(args[0]).getAbsolutePath() : "main.js";
+        String assets = System.getProperty("bramblecove.assets", "");
+
         System.loadLibrary(LibraryName.NAME);
         System.out.println("Loaded lib" + LibraryName.NAME + ".so");
+
+        Host.setBackend(new DemoGame());
+        Host.setEcho(true);
+
+        int[] status = {1};
+        Thread glThread = new Thread(() -> status[0] = runOnGlThread(assets, script), "GLThread");
+        glThread.start();
+        glThread.join();
+        System.out.println("Exit status " + status[0]);
+        System.exit(status[0]);
+    }
+
+    private static int runOnGlThread(String assets, String script) {
+        PluginUtility.nativeSetExternalAssetPath(assets);
+        System.out.println("External asset directory: " + assets);
+
+        Renderer.nativeInit(SURFACE_WIDTH, SURFACE_HEIGHT);
+        System.out.println("Launched on a " + SURFACE_WIDTH + " x " + SURFACE_HEIGHT + " surface");
+
+        long host = ScriptHost.nativeGetInstance();
+        System.out.println("Running " + script);
+        boolean ran = ScriptHost.nativeRunScript(host, script);
+        System.out.println("Script " + script + (ran ? " ran" : " failed"));
+
+        // The bridge's self-test runs here, after the game script.
+
+        Renderer.nativeOnPause();
+        Renderer.nativeOnResume();
+        Renderer.nativeInit(SURFACE_WIDTH, SURFACE_HEIGHT);  // the GL context was made anew
+        System.out.println("Paused, resumed and restored the GL resources");
+
+        ScriptHost.nativeCleanup(host);
+        System.out.println("Script host cleaned up");
+        return ran ? 0 : 1;
     }
 }

@@ -1,0 +1,68 @@
+// The script host's Java entries (standin.engine.ScriptHost), on the render thread. Every entry
+// but the get-instance one takes the host's handle; a handle that is not the host's is refused
+// with a log line, and a null Java string is no script.
+#include <jni.h>
+
+#include <string>
+
+#include "bridge/jni_text.h"
+#include "jni/script_host_handle.h"
+#include "platform/engine/log.h"
+#include "platform/script/script_host.h"
+
+namespace {
+
+script::ScriptHost* hostOf(jlong handle) {
+  script::ScriptHost* host = script::ScriptHost::instance();
+  if (host && addressFromHandle(handle) == host) return host;
+  engine::log("script host: no host with handle %lld", static_cast<long long>(handle));
+  return nullptr;
+}
+
+}  // namespace
+
+extern "C" {
+
+JNIEXPORT jlong JNICALL Java_standin_engine_ScriptHost_nativeGetInstance(JNIEnv*, jclass) {
+  return handleFromAddress(script::ScriptHost::getOrCreate());
+}
+
+// Errors of the script go to the host's error reporter; the entry returns normally.
+JNIEXPORT void JNICALL Java_standin_engine_ScriptHost_nativeEvaluateString(JNIEnv* env, jclass,
+                                                                          jlong handle,
+                                                                          jstring text) {
+  script::ScriptHost* host = hostOf(handle);
+  if (!host) return;
+  if (!text) {
+    engine::log("script host: no script text");
+    return;
+  }
+  host->evaluateString(bc::jni::utf8FromJava(env, text).c_str());
+}
+
+JNIEXPORT jboolean JNICALL Java_standin_engine_ScriptHost_nativeRunScript(JNIEnv* env, jclass,
+                                                                          jlong handle,
+                                                                          jstring path) {
+  script::ScriptHost* host = hostOf(handle);
+  if (!host) return JNI_FALSE;
+  const std::string chars = path ? bc::jni::utf8FromJava(env, path) : std::string();
+  return host->runScript(path ? chars.c_str() : nullptr) ? JNI_TRUE : JNI_FALSE;
+}
+
+// A start of a running host begins again on a new context, as a reset does.
+JNIEXPORT void JNICALL Java_standin_engine_ScriptHost_nativeStart(JNIEnv*, jclass, jlong handle) {
+  script::ScriptHost* host = hostOf(handle);
+  if (!host) return;
+  if (host->context()) host->cleanup();
+  host->start();
+}
+
+JNIEXPORT void JNICALL Java_standin_engine_ScriptHost_nativeCleanup(JNIEnv*, jclass, jlong handle) {
+  if (script::ScriptHost* host = hostOf(handle)) host->cleanup();
+}
+
+JNIEXPORT void JNICALL Java_standin_engine_ScriptHost_nativeReset(JNIEnv*, jclass, jlong handle) {
+  if (script::ScriptHost* host = hostOf(handle)) host->reset();
+}
+
+}  // extern "C"

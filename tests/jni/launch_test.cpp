@@ -1,0 +1,322 @@
+// The renderer's native init, the application delegate and the script host's Java entries,
+// driven from Java's side of JNI. A launch happens once per process: LaunchTest's process hands
+// an external asset directory over first; JavaHostFirstTest's makes the host from Java first,
+// hands nothing over and gets no canvas height. In the armhf build each runs as one process, in
+// declaration order.
+#include <gmock/gmock.h>
+#include <jni.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Bindings/BramblecoveBindings_jsbindings/autogen_bramblecovebindings_jsbindings.h"
+#include "Bindings/BramblecoveBindings_jsbindings/bramblecovebindings_specifics.h"
+#include "jni/app_delegate.h"
+#include "jni/script_host_handle.h"
+#include "platform/engine/director.h"
+#include "platform/engine/engine_bindings.h"
+#include "platform/engine/event_log.h"
+#include "platform/engine/file_utils.h"
+#include "platform/engine/gl_view.h"
+#include "platform/engine/script_engine_manager.h"
+#include "platform/script/script_host.h"
+#include "tests/jni/java_engine.h"
+#include "tests/script/script_fixture.h"
+#include "tests/support/jvm.h"
+
+namespace {
+
+namespace java = bctest::engine_java;
+using script::ScriptHost;
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+using testing::HasSubstr;
+
+// What every start runs after the host's own default classes: the engine's eight sets (the
+// bridge's two record nothing here; their script objects show that they ran).
+const std::vector<std::string> kBindingEvents = {
+    "bindings: core",   "bindings: extension", "bindings: extension additions",
+    "bindings: core additions", "bindings: scene reader", "bindings: system",
+    "bindings: physics", "bindings: OpenGL ES"};
+
+std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::string makeDirectory(const std::string& path) {
+  EXPECT_EQ(mkdir(path.c_str(), 0700), 0) << path;
+  return path;
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// A folder for the process's scripts: "external" (handed over) and "packaged" (already on the
+// search path), each with a game.js that says where it is.
+struct Folders {
+  std::string root, external, packaged;
+};
+const Folders& folders() {
+  static const Folders made = [] {
+    char pattern[] = "/tmp/bc_launch_XXXXXX";
+    Folders f;
+    f.root = mkdtemp(pattern);
+    f.external = makeDirectory(f.root + "/external");
+    f.packaged = makeDirectory(f.root + "/packaged");
+    writeFile(f.external + "/game.js", "var where = 'external';");
+    writeFile(f.packaged + "/game.js", "var where = 'packaged';");
+    writeFile(f.packaged + "/packaged_only.js", "var packagedOnly = true;");
+    writeFile(f.external + "/throws.js", "var before = 1;\nthrow new Error('boom');");
+    writeFile(f.external + "/syntax.js", "var = ;");
+    writeFile(f.root + "/absolute.js", "var absolute = 'ran';");
+    return f;
+  }();
+  return made;
+}
+
+std::string evaluate(const std::string& snippet) { return bctest::evaluate(snippet); }
+
+// What the first native init of the process did.
+struct FirstInit {
+  std::vector<std::string> events, hostCalls, logLines, searchPaths;
+};
+
+class LaunchTest : public bctest::JvmTest {
+ protected:
+  static const FirstInit& launch() {
+    static const FirstInit first = [] {
+      engine::FileUtils::getInstance()->setSearchPaths({folders().packaged});
+      java::nativeSetExternalAssetPath(std::u16string(folders().external.begin(), folders().external.end()).c_str());
+      bctest::host::setFloat("getCanvasHeight", 1136.0f);
+      bctest::host::takeCalls();
+      bctest::EngineLogCapture log;
+      engine::takeEvents();
+      java::nativeInit(1080, 1920);
+      FirstInit f;
+      f.events = engine::takeEvents();
+      f.hostCalls = bctest::host::takeCalls();
+      f.logLines = log.take();
+      f.searchPaths = engine::FileUtils::getInstance()->getSearchPaths();
+      // A later hand-over does not reach the search path that is in place.
+      java::nativeSetExternalAssetPath(u"/late/directory");
+      return f;
+    }();
+    return first;
+  }
+  void SetUp() override {
+    JvmTest::SetUp();
+    launch();
+    engine::takeEvents();
+  }
+  jlong handle() { return java::nativeGetInstance(); }
+};
+
+TEST_F(LaunchTest, FirstInitLaunchesInOrder) {
+  const FirstInit& first = launch();
+  char interval[64];
+  snprintf(interval, sizeof interval, "director: frame interval %.17g", 1.0 / 60);
+  EXPECT_THAT(first.events,
+              ElementsAreArray(concat({"view: frame size 1080.000000 x 1920.000000",
+                                       "application: created", "application: run",
+                                       "director: set view",
+                                       "view: design resolution 640.000000 x 1136.000000 policy 2",
+                                       interval},
+                                      concat(kBindingEvents, {"script engine: set"}))));
+  EXPECT_THAT(first.hostCalls, ElementsAre("getCanvasHeight()"));
+  EXPECT_THAT(first.logLines, ElementsAre());
+  EXPECT_THAT(first.searchPaths, ElementsAre(folders().external, folders().packaged));
+
+  engine::GLView* view = engine::GLView::sharedView();
+  EXPECT_EQ(engine::Director::getInstance()->getOpenGLView(), view);
+  EXPECT_EQ(view->designResolutionSize().width, 640.0f);
+  EXPECT_EQ(view->designResolutionSize().height, 1136.0f);
+  EXPECT_EQ(view->resolutionPolicy(), engine::ResolutionPolicy::ShowAll);
+  EXPECT_EQ(engine::Director::getInstance()->animationInterval(), 1.0 / 60);
+  EXPECT_NE(dynamic_cast<AppDelegate*>(engine::Application::getInstance()), nullptr);
+
+  ScriptHost* host = ScriptHost::instance();
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(engine::ScriptEngineManager::getInstance()->getScriptEngine(), host);
+  EXPECT_NE(host->context(), nullptr) << "the launch started the host";
+  const auto& callbacks = host->registrationCallbacks();
+  ASSERT_EQ(callbacks.size(), 11u);
+  EXPECT_TRUE(std::equal(callbacks.begin() + 1, callbacks.end(), std::begin(kLaunchRegistrations)));
+  EXPECT_EQ(std::count(std::begin(kLaunchRegistrations), std::end(kLaunchRegistrations), callbacks[0]), 0)
+      << "the host's own registration comes first";
+  EXPECT_EQ(callbacks[1], &register_all_bramblecovebindings);
+  EXPECT_EQ(callbacks[2], &register_bramblecovebindings_js_extensions);
+  EXPECT_EQ(callbacks[3], &engine::bindings::registerCoreBindings);
+  EXPECT_EQ(callbacks[10], &engine::bindings::registerGlBindings);
+}
+
+TEST_F(LaunchTest, LaterInitRestoresGlResourcesOnly) {
+  engine::Application* app = engine::Application::getInstance();
+  java::nativeInit(640, 480);
+  EXPECT_THAT(engine::takeEvents(),
+              ElementsAre("primitives: init", "GL state: invalidate", "shaders: reload defaults",
+                          "textures: reload all", "notification: event_come_to_foreground",
+                          "director: GL defaults"));
+  EXPECT_EQ(engine::Application::getInstance(), app) << "no second delegate";
+  EXPECT_EQ(engine::GLView::sharedView()->frameSize().width, 1080.0f);
+  EXPECT_EQ(engine::GLView::sharedView()->frameSize().height, 1920.0f);
+  EXPECT_EQ(ScriptHost::instance()->registrationCallbacks().size(), 11u) << "no second launch";
+  EXPECT_THAT(bctest::host::takeCalls(), ElementsAre());
+}
+
+TEST_F(LaunchTest, PauseAndResumeSwitchTheAnimation) {
+  engine::Director* director = engine::Director::getInstance();
+  java::nativeOnPause();
+  EXPECT_FALSE(director->isAnimating());
+  java::nativeOnResume();
+  EXPECT_TRUE(director->isAnimating());
+  EXPECT_THAT(engine::takeEvents(), ElementsAre("director: stop animation", "director: start animation"));
+  EXPECT_THAT(bctest::host::takeCalls(), ElementsAre());
+}
+
+TEST_F(LaunchTest, GetInstanceGivesTheLaunchedHost) {
+  const jlong first = handle();
+  EXPECT_EQ(handle(), first);
+  // The address itself on a 64-bit target, sign-extended from 32 bits on a 32-bit one.
+  const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(ScriptHost::instance());
+  const jlong expected = sizeof(void*) == 4 ? static_cast<jlong>(static_cast<std::int32_t>(address))
+                                            : static_cast<jlong>(address);
+  EXPECT_EQ(first, expected);
+}
+
+TEST_F(LaunchTest, EvaluateRunsInTheGlobal) {
+  bctest::EngineLogCapture log;
+  java::nativeEvaluateString(handle(), u"var answer = 6 * 7; var leaf = '\U0001F33F';");
+  EXPECT_EQ(evaluate("answer"), "42");
+  EXPECT_EQ(evaluate("leaf.codePointAt(0)"), "127807") << "characters outside the BMP arrive whole";
+  java::nativeEvaluateString(handle(), u"throw new Error('bad')");
+  java::nativeEvaluateString(handle(), nullptr);
+  EXPECT_THAT(log.take(), ElementsAre(HasSubstr("Error: bad"), "script host: no script text"));
+  EXPECT_EQ(evaluate("typeof BramblecoveBindingsC"), "\"object\"");
+  EXPECT_EQ(evaluate("typeof MTRand"), "\"function\"");
+}
+
+TEST_F(LaunchTest, RunFindsScriptsByPathAndSearchPath) {
+  bctest::EngineLogCapture log;
+  const jlong host = handle();
+  EXPECT_TRUE(java::nativeRunScript(host, (folders().root + "/absolute.js").c_str()));
+  EXPECT_EQ(evaluate("absolute"), "\"ran\"");
+  EXPECT_TRUE(java::nativeRunScript(host, "game.js"));
+  EXPECT_EQ(evaluate("where"), "\"external\"") << "the external directory comes first";
+  EXPECT_TRUE(java::nativeRunScript(host, "packaged_only.js"));
+  EXPECT_EQ(evaluate("packagedOnly"), "true");
+  EXPECT_THAT(log.take(), ElementsAre());
+
+  struct Case {
+    const char* path;
+    const char* logLine;
+  };
+  const Case failing[] = {
+      {"throws.js", "throws.js:2: Error: boom"},
+      {"syntax.js", "syntax.js:1: SyntaxError"},
+      {"missing.js", "script host: cannot open script file missing.js"},
+      {nullptr, "script host: no script file named"},
+  };
+  for (const Case& c : failing) {
+    SCOPED_TRACE(c.path ? c.path : "(null)");
+    EXPECT_FALSE(java::nativeRunScript(host, c.path));
+    EXPECT_THAT(log.take(), ElementsAre(HasSubstr(c.logLine)));
+  }
+}
+
+TEST_F(LaunchTest, StartCleanupAndResetRegisterEverythingAgain) {
+  bctest::EngineLogCapture log;
+  const jlong host = handle();
+  java::nativeEvaluateString(host, u"var kept = 1;");
+  java::nativeReset(host);
+  EXPECT_THAT(engine::takeEvents(), ElementsAreArray(kBindingEvents));
+  EXPECT_EQ(evaluate("typeof kept"), "\"undefined\"") << "a new global";
+  EXPECT_EQ(evaluate("typeof BramblecoveBindingsC.getLocalizedString"), "\"function\"");
+
+  java::nativeCleanup(host);
+  EXPECT_EQ(ScriptHost::instance()->context(), nullptr);
+  java::nativeEvaluateString(host, u"var x = 1;");
+  EXPECT_FALSE(java::nativeRunScript(host, "game.js"));
+  EXPECT_THAT(log.take(), ElementsAre("script host: not started", "script host: not started"));
+  java::nativeCleanup(host);
+
+  java::nativeStart(host);
+  EXPECT_THAT(engine::takeEvents(), ElementsAreArray(kBindingEvents));
+  EXPECT_EQ(evaluate("typeof MTRand"), "\"function\"");
+  java::nativeEvaluateString(host, u"var kept = 2;");
+  java::nativeStart(host);
+  EXPECT_THAT(engine::takeEvents(), ElementsAreArray(kBindingEvents));
+  EXPECT_EQ(evaluate("typeof kept"), "\"undefined\"") << "a start of a running host begins again";
+  EXPECT_EQ(ScriptHost::instance()->registrationCallbacks().size(), 11u);
+  EXPECT_THAT(log.take(), ElementsAre());
+}
+
+TEST_F(LaunchTest, AHandleThatIsNotTheHostsIsRefused) {
+  bctest::EngineLogCapture log;
+  const jlong foreign = handle() + 64;
+  java::nativeEvaluateString(foreign, u"var foreign = 1;");
+  EXPECT_FALSE(java::nativeRunScript(foreign, "game.js"));
+  java::nativeCleanup(foreign);
+  java::nativeReset(foreign);
+  java::nativeStart(foreign);
+  java::nativeEvaluateString(0, u"var foreign = 1;");
+  EXPECT_NE(ScriptHost::instance()->context(), nullptr);
+  EXPECT_EQ(evaluate("typeof foreign"), "\"undefined\"");
+  EXPECT_THAT(engine::takeEvents(), ElementsAre());
+  const std::string refused = "script host: no host with handle " + std::to_string(foreign);
+  EXPECT_THAT(log.take(), ElementsAre(refused, refused, refused, refused, refused,
+                                      "script host: no host with handle 0"));
+}
+
+// ---- A host made from Java before the launch; no hand-over; no bridge host class, so no
+// canvas height ----
+
+class JavaHostFirstTest : public bctest::JvmTest {};
+
+TEST_F(JavaHostFirstTest, LaunchReusesTheHostAndKeepsTheDesignHeightPositive) {
+  ASSERT_EQ(ScriptHost::instance(), nullptr);
+  const jlong handle = java::nativeGetInstance();
+  ScriptHost* host = ScriptHost::instance();
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(handle, handleFromAddress(host));
+  EXPECT_EQ(host->context(), nullptr) << "get-instance does not start the host";
+  ASSERT_EQ(host->registrationCallbacks().size(), 1u);
+  const ScriptHost::RegistrationCallback defaults = host->registrationCallbacks()[0];
+
+  engine::FileUtils::getInstance()->setSearchPaths({"packaged"});
+  bctest::EngineLogCapture log;
+  java::nativeInit(1080, 1920);  // the host class is missing: the bridge answers -1.0
+
+  EXPECT_EQ(ScriptHost::instance(), host) << "no second host";
+  EXPECT_EQ(java::nativeGetInstance(), handle);
+  EXPECT_EQ(host->registrationCallbacks().size(), 11u);
+  EXPECT_EQ(host->registrationCallbacks()[0], defaults);
+  EXPECT_NE(host->context(), nullptr);
+  EXPECT_THAT(engine::FileUtils::getInstance()->getSearchPaths(), ElementsAre("", "packaged"))
+      << "an empty first entry without a hand-over";
+  // 640 wide with the surface's shape: floor(640 * 1920 / 1080).
+  EXPECT_EQ(engine::GLView::sharedView()->designResolutionSize().height, 1137.0f);
+  EXPECT_THAT(log.take(), ElementsAre("launch: canvas height -1 is not positive; design height 1137 from the surface"));
+}
+
+TEST(ScriptHostHandleTest, Is32BitAddressSignExtended) {
+  if (sizeof(void*) == 4) {
+    void* high = reinterpret_cast<void*>(static_cast<std::uintptr_t>(0x90000010u));
+    EXPECT_EQ(handleFromAddress(high), static_cast<jlong>(0xFFFFFFFF90000010ull));
+    EXPECT_EQ(addressFromHandle(static_cast<jlong>(0xFFFFFFFF90000010ull)), high);
+    EXPECT_EQ(addressFromHandle(0x90000010LL), high) << "only the low 32 bits are read";
+    void* low = reinterpret_cast<void*>(static_cast<std::uintptr_t>(0x00401000u));
+    EXPECT_EQ(handleFromAddress(low), 0x00401000LL);
+  } else {
+    int object = 0;
+    EXPECT_EQ(addressFromHandle(handleFromAddress(&object)), &object);
+    EXPECT_EQ(handleFromAddress(&object), static_cast<jlong>(reinterpret_cast<std::intptr_t>(&object)));
+  }
+}
+
+}  // namespace
