@@ -31,10 +31,12 @@
   host.sendChatText("Good game, " + names[1 - turn] + " \uD83C\uDF3F", JSON.stringify({ from: me }));
   var lastChat = host.getChatText(host.getChatCount() - 1);
 
+  // The game-over move goes out as the user's; it names the winner.
   var title = host.getLocalizedString("game_over_winner", names[turn]);
-  host.sendGameOverMove(players[turn], JSON.stringify({ winner: players[turn], title: title }));
+  host.sendGameOverMove(JSON.stringify({ winner: players[turn], title: title }),
+                        JSON.stringify({ stones: 0 }));
   if (!host.isGameOver()) throw new Error("the game should be over");
-  host.isGameWon(me);
+  if (host.isGameWon(players[turn]) !== true) throw new Error("the winner should have won");
 
   // The summary goes to the host's tracking, the one record of the game that the host keeps.
   host.trackCount("game_over", myName, names[turn], String(moves), lastChat, title,

@@ -197,7 +197,7 @@ TEST_F(LaunchTest, EvaluateRunsInTheGlobal) {
   java::nativeEvaluateString(handle(), u"throw new Error('bad')");
   java::nativeEvaluateString(handle(), nullptr);
   EXPECT_THAT(log.take(), ElementsAre(HasSubstr("Error: bad"), "script host: no script text"));
-  EXPECT_EQ(evaluate("typeof BramblecoveBindingsC"), "\"object\"");
+  EXPECT_EQ(evaluate("typeof BramblecoveBindingsC.getUserId"), "\"function\"");
   EXPECT_EQ(evaluate("typeof MTRand"), "\"function\"");
 }
 

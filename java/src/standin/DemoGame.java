@@ -61,7 +61,11 @@ final class DemoGame implements Host.Backend {
                 if ("game_over_winner".equals(args[0])) return "\u00a1" + texts[0] + " gana!";
                 return args[0];
             }
-            case "sendGameOverMove": winner = (Long) args[0]; return null;
+            case "sendGameOverMove": {
+                // Whoever took the last stone has won.
+                winner = movers.isEmpty() ? -1 : movers.get(movers.size() - 1);
+                return null;
+            }
             case "isGameOver": return winner != -1;
             case "isGameWon": return winner != -1 && winner == (Long) args[0];
             default: return null;
