@@ -199,6 +199,8 @@ TEST_F(LaunchTest, EvaluateRunsInTheGlobal) {
   EXPECT_THAT(log.take(), ElementsAre(HasSubstr("Error: bad"), "script host: no script text"));
   EXPECT_EQ(evaluate("typeof BramblecoveBindingsC.getUserId"), "\"function\"");
   EXPECT_EQ(evaluate("typeof MTRand"), "\"function\"");
+  EXPECT_EQ(evaluate("typeof BramblecoveBindingsCUnitTests"), "\"undefined\"")
+      << "start-up leaves the unit tests' class unregistered";
 }
 
 TEST_F(LaunchTest, RunFindsScriptsByPathAndSearchPath) {

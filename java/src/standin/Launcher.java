@@ -1,7 +1,9 @@
 package standin;
 
 import java.io.File;
+import java.lang.reflect.InvocationTargetException;
 
+import com.tovik.example.test.TestLog;
 import standin.engine.PluginUtility;
 import standin.engine.Renderer;
 import standin.engine.ScriptHost;
@@ -9,7 +11,8 @@ import standin.engine.ScriptHost;
 /**
  * The app's life cycle as far as the native library sees it: load the library, hand the external
  * asset directory over, let the renderer's first GL surface launch the application, run the main
- * game script, then a pause, a resume and a lost GL context, and clean the script host up.
+ * game script, run the bridge's self-test, then a pause, a resume and a lost GL context, and clean
+ * the script host up.
  *
  * <p>Usage: {@code Launcher [script]}. Without a script the shipped main script "main.js" runs,
  * found through the search path; a script given is run by its absolute path. The external asset
@@ -54,7 +57,7 @@ public final class Launcher {
         boolean ran = ScriptHost.nativeRunScript(host, script);
         System.out.println("Script " + script + (ran ? " ran" : " failed"));
 
-        // The bridge's self-test runs here, after the game script.
+        runSelfTest();
 
         Renderer.nativeOnPause();
         Renderer.nativeOnResume();
@@ -64,5 +67,32 @@ public final class Launcher {
         ScriptHost.nativeCleanup(host);
         System.out.println("Script host cleaned up");
         return ran ? 0 : 1;
+    }
+
+    /**
+     * Runs the bridge's self-test against the test helpers' mock store, printing its report lines
+     * as they come and then its result (false on every run: two of its tests always fail).
+     */
+    private static void runSelfTest() {
+        System.out.println("Running the bridge's self-test");
+        Host.setEcho(false);  // the report lines tell what the tests' host calls gave
+        TestLog.setEcho(true);
+        boolean passed = false;
+        try {
+            // Looked up by name: the launcher is also built into test hosts without this class.
+            Object result = Class.forName("com.tovik.bcframework.jni.BCBindings")
+                                    .getMethod("nativeRunAllTests")
+                                    .invoke(null);
+            passed = (Boolean) result;
+        } catch (InvocationTargetException thrown) {
+            System.out.println("Self-test raised " + thrown.getCause());
+        } catch (ReflectiveOperationException missing) {
+            System.out.println("No self-test: " + missing);
+        } finally {
+            TestLog.setEcho(false);
+            TestLog.takeLines();
+            Host.setEcho(true);
+        }
+        System.out.println("Self-test result: " + passed);
     }
 }
