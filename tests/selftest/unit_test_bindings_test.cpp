@@ -250,6 +250,13 @@ TEST_F(UnitTestBindingsTest, RegistersOneTypeRecordAndNoMapping) {
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->proto, firstProto);
   EXPECT_NE(jsb_BramblecoveBindingsCUnitTests_prototype, firstProto);
+
+  // A reset empties the registry; the embedder's callback registers the class anew.
+  ASSERT_TRUE(host->reset());
+  record = script::findType(script::typeIdOfName("29BramblecoveBindingsCUnitTests"));
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->proto, jsb_BramblecoveBindingsCUnitTests_prototype);
+  EXPECT_EQ(bctest::evaluate("typeof BramblecoveBindingsCUnitTests.runAllTests"), "\"function\"");
 }
 
 TEST_F(UnitTestBindingsTest, ConstructingFailsWithoutAMessage) {
