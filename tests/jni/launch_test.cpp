@@ -22,6 +22,7 @@
 #include "platform/engine/event_log.h"
 #include "platform/engine/file_utils.h"
 #include "platform/engine/gl_view.h"
+#include "platform/engine/jni_utility.h"
 #include "platform/engine/script_engine_manager.h"
 #include "platform/script/script_host.h"
 #include "tests/jni/java_engine.h"
@@ -131,6 +132,9 @@ TEST_F(LaunchTest, FirstInitLaunchesInOrder) {
   EXPECT_THAT(first.hostCalls, ElementsAre("getCanvasHeight()"));
   EXPECT_THAT(first.logLines, ElementsAre());
   EXPECT_THAT(first.searchPaths, ElementsAre(folders().external, folders().packaged));
+  EXPECT_STREQ(engine::PluginJniUtility::getExternalAssetPath(), "/late/directory");
+  EXPECT_EQ(engine::FileUtils::getInstance()->getSearchPaths(), first.searchPaths)
+      << "a hand-over after the launch does not reach the search path";
 
   engine::GLView* view = engine::GLView::sharedView();
   EXPECT_EQ(engine::Director::getInstance()->getOpenGLView(), view);
