@@ -5,14 +5,13 @@
 // ELF files (copies of a small ARM shared object), so the time's growth per file shows. Run it
 // under qemu-arm from the armhf build: qemu-arm build/armhf/bench/bench_crash
 #include <android/log_sink.h>
+#include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <benchmark/benchmark.h>
 
 #include <fstream>
 #include <iterator>

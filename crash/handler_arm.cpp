@@ -123,8 +123,9 @@ extern "C" void setupCrashReporting(JNIEnv* env, jobject /*object*/, jstring cra
   __android_log_print(ANDROID_LOG_INFO, kLogTag, "Crash reporter setup complete.");
 }
 
-extern "C" JNIEXPORT void JNICALL Java_com_tovik_pellmora_app_PBCApplication_setupNativeCrashDetection(
-    JNIEnv* env, jobject object, jstring crashDirectory) {
+extern "C" JNIEXPORT void JNICALL
+Java_com_tovik_pellmora_app_PBCApplication_setupNativeCrashDetection(JNIEnv* env, jobject object,
+                                                                     jstring crashDirectory) {
   setupCrashReporting(env, object, crashDirectory);
 }
 
@@ -215,8 +216,8 @@ extern "C" _Unwind_Reason_Code backtrace_collect_frame(_Unwind_Context* context,
 
 // Protected: the C library exports a `backtrace` of its own (void**, int), which would otherwise
 // take our calls from PlatformCallstackGetCurrent in a process that loads us with dlopen.
-extern "C" __attribute__((visibility("protected"), noinline)) int backtrace(unsigned* frames, int skip,
-                                                                  int max) {
+extern "C" __attribute__((visibility("protected"), noinline)) int backtrace(unsigned* frames,
+                                                                            int skip, int max) {
   if (frames == nullptr || max <= 0) return 0;
   CollectorState state{max, skip, frames};
   _Unwind_Backtrace(backtrace_collect_frame, &state);

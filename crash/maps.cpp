@@ -52,7 +52,8 @@ const char* scanNumber(const char* p, int base, uint64_t* value) {
   if (base == 16 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && hexValue(p[2]) >= 0) p += 2;
   uint64_t result = 0;
   const char* digits = p;
-  for (int d; (d = hexValue(*p)) >= 0 && d < base; ++p) result = result * static_cast<unsigned>(base) + static_cast<unsigned>(d);
+  for (int d; (d = hexValue(*p)) >= 0 && d < base; ++p)
+    result = result * static_cast<unsigned>(base) + static_cast<unsigned>(d);
   if (p == digits) return nullptr;
   *value = negative ? 0 - result : result;
   return p;
@@ -78,8 +79,8 @@ struct SymbolSection {
   bool dynamic = false;
 };
 
-bool openSection(const uint8_t* image, size_t size, uint64_t shoff, uint32_t shnum,
-                 uint32_t index, bool dynamic, SymbolSection* out) {
+bool openSection(const uint8_t* image, size_t size, uint64_t shoff, uint32_t shnum, uint32_t index,
+                 bool dynamic, SymbolSection* out) {
   const uint8_t* header = image + shoff + index * kSectionHeaderSize;
   uint32_t offset = read32(header + 16);
   uint32_t bytes = read32(header + 20);
@@ -136,7 +137,8 @@ int compare_symbol_range(const void* key, const void* element) {
 void sortSymbols(elf_symbol* symbols, size_t count) {
   auto siftDown = [symbols](size_t root, size_t end) {
     for (size_t child; (child = 2 * root + 1) < end; root = child) {
-      if (child + 1 < end && compare_symbol_start(&symbols[child], &symbols[child + 1]) < 0) ++child;
+      if (child + 1 < end && compare_symbol_start(&symbols[child], &symbols[child + 1]) < 0)
+        ++child;
       if (compare_symbol_start(&symbols[root], &symbols[child]) >= 0) return;
       elf_symbol swap = symbols[root];
       symbols[root] = symbols[child];
@@ -185,8 +187,9 @@ bool parseMapsLine(const char* line, MapsLine* out) {
   // Offset, device and inode: a line that stops before the inode has no name.
   uint64_t skipped;
   const char* name = nullptr;
-  if ((p = scanNumber(p, 16, &skipped)) != nullptr && (p = scanNumber(p, 16, &skipped)) != nullptr &&
-      *p++ == ':' && (p = scanNumber(p, 16, &skipped)) != nullptr &&
+  if ((p = scanNumber(p, 16, &skipped)) != nullptr &&
+      (p = scanNumber(p, 16, &skipped)) != nullptr && *p++ == ':' &&
+      (p = scanNumber(p, 16, &skipped)) != nullptr &&
       (p = scanNumber(p, 10, &skipped)) != nullptr) {
     name = skipSpace(p);
   }
@@ -416,7 +419,8 @@ extern "C" void free_backtrace_symbols(frame_symbol* symbols, size_t count) {
 extern "C" int format_backtrace_line(unsigned frameNumber, const frame_symbol* symbol, char* buffer,
                                      size_t bufferSize) {
   const char* map = symbol->map_name != nullptr ? symbol->map_name : "<unknown>";
-  const char* name = symbol->demangled_name != nullptr ? symbol->demangled_name : symbol->symbol_name;
+  const char* name =
+      symbol->demangled_name != nullptr ? symbol->demangled_name : symbol->symbol_name;
   size_t width = bufferSize >= 80 ? (bufferSize - 80) / 2 : 0;
   TextWriter line(buffer, bufferSize);
   line.character('#');

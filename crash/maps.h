@@ -80,7 +80,7 @@ struct MapsLine {
   uintptr_t start;
   uintptr_t end;
   char permissions[5];
-  const char* name;  // into the line: after the inode and any white space; "" without inode
+  const char* name;   // into the line: after the inode and any white space; "" without inode
   size_t nameLength;  // without one trailing newline
 };
 // False when the line does not yield start, end and permissions.

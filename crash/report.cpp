@@ -52,8 +52,8 @@ struct SignalRow {
   bool faultAddress;
 };
 constexpr SignalRow kSignals[] = {
-    {SIGILL, "SIGILL", true},     {SIGABRT, "SIGABRT", false}, {SIGBUS, "SIGBUS", true},
-    {SIGFPE, "SIGFPE", true},     {SIGSEGV, "SIGSEGV", true},  {SIGPIPE, "SIGPIPE", false},
+    {SIGILL, "SIGILL", true},        {SIGABRT, "SIGABRT", false}, {SIGBUS, "SIGBUS", true},
+    {SIGFPE, "SIGFPE", true},        {SIGSEGV, "SIGSEGV", true},  {SIGPIPE, "SIGPIPE", false},
     {SIGSTKFLT, "SIGSTKFLT", false}, {SIGSTOP, "SIGSTOP", false},
 };
 

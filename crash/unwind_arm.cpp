@@ -1,11 +1,11 @@
 // Everything in this file runs in signal context.
-#include "crash/unwind.h"
-
 #include <signal.h>
 #include <ucontext.h>
 
 #include <cstddef>
 #include <cstring>
+
+#include "crash/unwind.h"
 
 // The loader's lookup of a module's .ARM.exidx table. glibc answers it from _dl_find_object,
 // which takes no lock and is safe in signal context.

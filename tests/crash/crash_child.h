@@ -29,10 +29,10 @@ struct ChildOptions {
 };
 
 struct ChildResult {
-  int status = 0;            // as waitpid gives it
-  std::string report;        // <dir>/crash.report, "" when missing
+  int status = 0;      // as waitpid gives it
+  std::string report;  // <dir>/crash.report, "" when missing
   bool reportExists = false;
-  std::string log;           // the child's stderr
+  std::string log;  // the child's stderr
   std::string directory;
   int pid = 0;
 };

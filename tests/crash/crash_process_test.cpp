@@ -1,15 +1,14 @@
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <malloc.h>
 #include <pthread.h>
-#include <signal.h>
-#include <ucontext.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
+#include <ucontext.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstring>
@@ -221,9 +220,10 @@ bool exitedWith(const ChildResult& result, int code) {
 }
 
 std::string describe(const ChildResult& result) {
-  std::string how = WIFEXITED(result.status)     ? "exit " + std::to_string(WEXITSTATUS(result.status))
-                    : WIFSIGNALED(result.status) ? "signal " + std::to_string(WTERMSIG(result.status))
-                                                 : "?";
+  std::string how = WIFEXITED(result.status) ? "exit " + std::to_string(WEXITSTATUS(result.status))
+                    : WIFSIGNALED(result.status)
+                        ? "signal " + std::to_string(WTERMSIG(result.status))
+                        : "?";
   return how + "\n--- log:\n" + result.log + "\n--- crash file:\n" + result.report;
 }
 
@@ -234,7 +234,9 @@ int* volatile g_null = nullptr;
 const char* volatile g_badText = reinterpret_cast<const char*>(8);
 
 __attribute__((noinline)) void writeNull() { *g_null = 1; }
-__attribute__((noinline)) void hashBadText() { g_zero = static_cast<int>(q71strHashCat(0, g_badText)); }
+__attribute__((noinline)) void hashBadText() {
+  g_zero = static_cast<int>(q71strHashCat(0, g_badText));
+}
 volatile int g_one = 1;
 // Not at the function's first instruction: a Thumb pc there lies below the symbol's start
 // (which carries the Thumb bit) and would name the function before it.
@@ -296,7 +298,8 @@ class WholeCrash : public ::testing::Test {
 TEST_F(WholeCrash, EachHandledSignal) {
   std::string pid;
   const CrashCase cases[] = {
-      {"null write", writeNull, SIGSEGV, "signal 11 (SIGSEGV), code 1 (SEGV_MAPERR), fault addr 0\n"},
+      {"null write", writeNull, SIGSEGV,
+       "signal 11 (SIGSEGV), code 1 (SEGV_MAPERR), fault addr 0\n"},
       {"inside the library", hashBadText, SIGSEGV,
        "signal 11 (SIGSEGV), code 1 (SEGV_MAPERR), fault addr 0x8\n"},
       {"undefined instruction", trap, SIGILL, "signal 4 (SIGILL), code "},
@@ -304,8 +307,10 @@ TEST_F(WholeCrash, EachHandledSignal) {
       {"past the end of a mapped file", busError, SIGBUS,
        "signal 7 (SIGBUS), code 2 (BUS_ADRERR), fault addr 0x"},
       // The division helper raises SIGFPE (tgkill: the address field holds the sender's pid).
-      {"integer division by zero", divideByZero, SIGFPE, "signal 8 (SIGFPE), code -6 (?), fault addr 0x"},
-      {"broken pipe", brokenPipe, SIGPIPE, "signal 13 (SIGPIPE), code 0 (?), fault addr --------\n"},
+      {"integer division by zero", divideByZero, SIGFPE,
+       "signal 8 (SIGFPE), code -6 (?), fault addr 0x"},
+      {"broken pipe", brokenPipe, SIGPIPE,
+       "signal 13 (SIGPIPE), code 0 (?), fault addr --------\n"},
       {"raised SIGSTKFLT", [] { raise(SIGSTKFLT); }, SIGSTKFLT,
        "signal 16 (SIGSTKFLT), code -6 (?), fault addr --------\n"},
   };
@@ -360,8 +365,10 @@ TEST_F(WholeCrash, LogLinesInOrder) {
     EXPECT_LT(at, log.size()) << "missing or out of order: " << prefix << "\n" << m_result.log;
   }
   std::vector<std::string> tail = {
-      "I/PBCNative: Returned from AndroidPrintSignalStack.", "I/PBCNative: In HandleCrash.",
-      "I/PBCNative: CrashHash is 0.", "I/PBCNative: CrashDump is ",
+      "I/PBCNative: Returned from AndroidPrintSignalStack.",
+      "I/PBCNative: In HandleCrash.",
+      "I/PBCNative: CrashHash is 0.",
+      "I/PBCNative: CrashDump is ",
   };
   for (const std::string& text : tail) {
     while (at < log.size() && log[at] != text) ++at;
@@ -449,7 +456,8 @@ TEST_F(WholeCrash, TwoSignalsInOneProcess) {
   EXPECT_EQ(reports[0].signal, "signal 16 (SIGSTKFLT), code -6 (?), fault addr --------");
   EXPECT_EQ(reports[1].signal, "signal 11 (SIGSEGV), code 1 (SEGV_MAPERR), fault addr 0");
   // The second report continues the first hash's line.
-  std::string joined = " | " + std::to_string(reports[0].hash) + "unwind_backtrace_signal_arch returned ";
+  std::string joined =
+      " | " + std::to_string(reports[0].hash) + "unwind_backtrace_signal_arch returned ";
   EXPECT_NE(result.report.find(joined), std::string::npos) << result.report;
   EXPECT_EQ(result.report.find(kPreamble, 1), std::string::npos);
   for (const Report& report : reports) checkFrames(report);
@@ -535,8 +543,8 @@ TEST_F(WholeCrash, PreviousActionOfEachKind) {
 __attribute__((noinline)) void reportWithoutInformation() {
   ucontext_t context;
   getcontext(&context);
-  HandleCrash(AndroidPrintSignalStack("PBCNative", BC_LIBRARY_FILE_NAME, SIGSEGV, nullptr,
-                                      &context));
+  HandleCrash(
+      AndroidPrintSignalStack("PBCNative", BC_LIBRARY_FILE_NAME, SIGSEGV, nullptr, &context));
   g_zero = 0;
 }
 TEST_F(WholeCrash, NoSignalInformation) {
@@ -570,8 +578,8 @@ TEST_F(WholeCrash, UnreadableThreadName) {
   ASSERT_EQ(reports.size(), 1u);
   std::string name = "name: UNKNOWN >>> ";
   EXPECT_NE(reports[0].thread.find(name), std::string::npos) << reports[0].thread;
-  EXPECT_NE(result.log.find("E/PBCNative: pid: " + std::to_string(result.pid) + ", tid: " +
-                            std::to_string(result.pid) + ", " + name),
+  EXPECT_NE(result.log.find("E/PBCNative: pid: " + std::to_string(result.pid) +
+                            ", tid: " + std::to_string(result.pid) + ", " + name),
             std::string::npos)
       << result.log;
   EXPECT_EQ(reports[0].signal, "signal 11 (SIGSEGV), code 1 (SEGV_MAPERR), fault addr 0");
@@ -596,7 +604,8 @@ TEST_F(WholeCrash, NullDirectoryLeavesOnlyTheLog) {
   ChildResult result = runChild(writeNull, options);
   EXPECT_TRUE(exitedWith(result, crashtest::kExitSigInfo)) << describe(result);
   EXPECT_FALSE(result.reportExists);
-  EXPECT_NE(result.log.find("I/PBCNative: filePath is \nI/PBCNative: \nI/PBCNative: crashfile written.\n"),
+  EXPECT_NE(result.log.find(
+                "I/PBCNative: filePath is \nI/PBCNative: \nI/PBCNative: crashfile written.\n"),
             std::string::npos)
       << result.log;
 }

@@ -59,8 +59,8 @@ std::vector<Symbol> symbolsOf(const symbol_table* table) {
 }
 
 size_t countNamed(const std::vector<Symbol>& symbols, const std::string& name) {
-  return static_cast<size_t>(std::count_if(symbols.begin(), symbols.end(),
-                                           [&](const Symbol& s) { return std::get<2>(s) == name; }));
+  return static_cast<size_t>(std::count_if(
+      symbols.begin(), symbols.end(), [&](const Symbol& s) { return std::get<2>(s) == name; }));
 }
 
 class SymbolTable : public crashtest::StorageTest {};
@@ -82,13 +82,13 @@ TEST_F(SymbolTable, KeepsWhatBothTablesDefineSortedByStart) {
     const char* name;
     size_t count;
   } cases[] = {
-      {"fixture_exported", 2},   // both tables, same range
+      {"fixture_exported", 2},  // both tables, same range
       {"fixture_arm_state", 2},
       {"fixture_data", 2},
-      {"fixture_local", 1},      // static table only
+      {"fixture_local", 1},  // static table only
       {"fixture_hidden", 1},
-      {"puts", 0},               // an import: undefined
-      {"$t", 0},                 // mapping symbols have no size
+      {"puts", 0},  // an import: undefined
+      {"$t", 0},    // mapping symbols have no size
       {"$d", 0},
   };
   for (const Case& c : cases) {
@@ -118,8 +118,8 @@ TEST(FindSymbol, MatchesHalfOpenRangesAndKeepsTheThumbBit) {
     uintptr_t address;
     const char* name;
   } cases[] = {
-      {0x0fff, nullptr}, {0x1000, "f"},     {0x103f, "f"},     {0x1040, nullptr},
-      {0x2000, nullptr}, {0x2001, "t"},     {0x2010, "t"},     {0x2011, nullptr},
+      {0x0fff, nullptr}, {0x1000, "f"},          {0x103f, "f"}, {0x1040, nullptr},
+      {0x2000, nullptr}, {0x2001, "t"},          {0x2010, "t"}, {0x2011, nullptr},
       {0, nullptr},      {UINTPTR_MAX, nullptr},
   };
   for (const Case& c : cases) {
@@ -142,9 +142,7 @@ uint32_t get32(const std::string& bytes, size_t offset) {
   memcpy(&value, bytes.data() + offset, 4);
   return value;
 }
-void put32(std::string& bytes, size_t offset, uint32_t value) {
-  memcpy(&bytes[offset], &value, 4);
-}
+void put32(std::string& bytes, size_t offset, uint32_t value) { memcpy(&bytes[offset], &value, 4); }
 
 // Truncated and hostile files fail to load (or lose the bad entry), never read outside the file.
 TEST_F(SymbolTable, RejectsTruncatedAndCorruptFiles) {
@@ -225,8 +223,8 @@ TEST_F(SymbolTable, RejectsTruncatedAndCorruptFiles) {
 // Names whose index lies outside the string table are dropped, the rest stay.
 TEST_F(SymbolTable, DropsEntriesWithBadNames) {
   std::string bytes = crashtest::readFile(fixturePath());
-  symbol_table* table = crash::loadSymbolTableFromImage(
-      reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  symbol_table* table =
+      crash::loadSymbolTableFromImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   ASSERT_NE(table, nullptr);
   size_t all = table->num_symbols;
   const uint32_t shoff = get32(bytes, 32);
@@ -244,8 +242,8 @@ TEST_F(SymbolTable, DropsEntriesWithBadNames) {
       break;
     }
   }
-  table = crash::loadSymbolTableFromImage(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                          bytes.size());
+  table =
+      crash::loadSymbolTableFromImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->num_symbols, all - 1);
 }

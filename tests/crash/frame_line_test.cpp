@@ -1,5 +1,4 @@
 #include <cxxabi.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -39,16 +38,20 @@ TEST(FrameLine, PrintsTheThreeForms) {
     frame_symbol symbol;
     const char* expected;
   } cases[] = {
-      {1, {0x7b0, 0x7a0, mapName, raw, demangled},
+      {1,
+       {0x7b0, 0x7a0, mapName, raw, demangled},
        "#01 pc 000007b0 /system/lib/libexample.so (foo(int)+16)"},
-      {0, {0x7a0, 0x7a0, mapName, raw, demangled},
+      {0,
+       {0x7a0, 0x7a0, mapName, raw, demangled},
        "#00 pc 000007a0 /system/lib/libexample.so (foo(int))"},
-      {2, {0x7a4, 0x7a0, mapName, raw, nullptr},
+      {2,
+       {0x7a4, 0x7a0, mapName, raw, nullptr},
        "#02 pc 000007a4 /system/lib/libexample.so (_Z3fooi+4)"},
       {3, {0xdeadbeef, 0, nullptr, nullptr, nullptr}, "#03 pc deadbeef <unknown>"},
       {12, {0x100, 0, mapName, nullptr, nullptr}, "#12 pc 00000100 /system/lib/libexample.so"},
       // A Thumb return address and a Thumb symbol: bit 0 on both sides, plain difference.
-      {4, {0x2013, 0x2001, mapName, thumb, nullptr},
+      {4,
+       {0x2013, 0x2001, mapName, thumb, nullptr},
        "#04 pc 00002013 /system/lib/libexample.so (thumb_function+18)"},
   };
   for (const Case& c : cases) {

@@ -1,14 +1,14 @@
+#include "crash/maps.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "crash/maps.h"
 #include "support.h"
 
 namespace {
@@ -22,8 +22,8 @@ TEST(MapsLine, ParsesAsTheScanPatternDoes) {
     const char* permissions;
     const char* name;
   } cases[] = {
-      {"00008000-0000a000 r-xp 00000000 1f:01 123        /system/bin/app_process\n", true,
-       0x8000, 0xa000, "r-xp", "/system/bin/app_process"},
+      {"00008000-0000a000 r-xp 00000000 1f:01 123        /system/bin/app_process\n", true, 0x8000,
+       0xa000, "r-xp", "/system/bin/app_process"},
       {"b6f00000-b6f21000 rw-p 00000000 00:00 0 \n", true, 0xb6f00000, 0xb6f21000, "rw-p", ""},
       {"b6f00000-b6f21000 rw-p 00000000 00:00 0", true, 0xb6f00000, 0xb6f21000, "rw-p", ""},
       {"1000-2000 r--s 0 08:02 77 /path with spaces.so\n", true, 0x1000, 0x2000, "r--s",

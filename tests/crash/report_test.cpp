@@ -1,9 +1,8 @@
 #include <android/log_sink.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -42,8 +41,8 @@ TEST_F(ReportTest, ThreadLineNamesThreadAndProcess) {
   comm.pop_back();
   std::string cmdline = crashtest::readFile("/proc/self/cmdline");
   cmdline = cmdline.c_str();
-  std::string expected = "pid: " + std::to_string(getpid()) + ", tid: " +
-                         std::to_string(getpid()) + ", name: " + comm + " >>> " + cmdline + " <<<";
+  std::string expected = "pid: " + std::to_string(getpid()) + ", tid: " + std::to_string(getpid()) +
+                         ", name: " + comm + " >>> " + cmdline + " <<<";
   EXPECT_EQ(dumpAdded(), expected + "\n");
   EXPECT_EQ(m_lines, std::vector<std::string>{"E/PBCNative: " + expected});
 }
@@ -86,8 +85,8 @@ TEST_F(ReportTest, SignalLines) {
     info.si_addr = reinterpret_cast<void*>(c.address);
     crash::writeSignalLine("PBCNative", c.signal, &info);
     EXPECT_EQ(dumpAdded(), c.dump);
-    EXPECT_EQ(m_lines, c.log != nullptr ? std::vector<std::string>{c.log}
-                                        : std::vector<std::string>{});
+    EXPECT_EQ(m_lines,
+              c.log != nullptr ? std::vector<std::string>{c.log} : std::vector<std::string>{});
   }
 }
 
@@ -100,12 +99,12 @@ TEST_F(ReportTest, BacktraceLinesAndHash) {
   m_lines.clear();
   EXPECT_EQ(printBacktrace(nullptr, "PBCNative", "libbramblecove.so", frames, 2), 0u);
   EXPECT_EQ(dumpAdded(), "BACKTRACE:\n #00 pc 00001000 <unknown>\n #01 pc 00002000 <unknown>\n");
-  EXPECT_EQ(m_lines, (std::vector<std::string>{"E/PBCNative: backtrace:",
-                                               "E/PBCNative:  #00 pc 00001000 <unknown>",
-                                               "E/PBCNative:  #01 pc 00002000 <unknown>"}));
+  EXPECT_EQ(m_lines, (std::vector<std::string>{
+                         "E/PBCNative: backtrace:", "E/PBCNative:  #00 pc 00001000 <unknown>",
+                         "E/PBCNative:  #01 pc 00002000 <unknown>"}));
   // "<unknown>" names the library: every line counts, in frame order.
-  unsigned expected = q71strHashCat(q71strHashCat(0, "#00 pc 00001000 <unknown>"),
-                                    "#01 pc 00002000 <unknown>");
+  unsigned expected =
+      q71strHashCat(q71strHashCat(0, "#00 pc 00001000 <unknown>"), "#01 pc 00002000 <unknown>");
   EXPECT_EQ(printBacktrace(nullptr, "PBCNative", "unknown", frames, 2), expected);
 }
 

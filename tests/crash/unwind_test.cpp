@@ -1,12 +1,12 @@
-#include <sys/mman.h>
-#include <unistd.h>
+#include "crash/unwind.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
-#include "crash/unwind.h"
 #include "support.h"
 
 namespace {
@@ -55,8 +55,17 @@ TEST(UnwindInterpreter, AppliesEveryOpcodeRow) {
        {0x8F, 0xFF},
        true,
        0x5024 - int32_t{kStack},
-       {{4, 0x5000}, {5, 0x5004}, {6, 0x5008}, {7, 0x500c}, {8, 0x5010}, {9, 0x5014},
-        {10, 0x5018}, {11, 0x501c}, {12, 0x5020}, {14, 0x5028}, {15, 0x502c}},
+       {{4, 0x5000},
+        {5, 0x5004},
+        {6, 0x5008},
+        {7, 0x500c},
+        {8, 0x5010},
+        {9, 0x5014},
+        {10, 0x5018},
+        {11, 0x501c},
+        {12, 0x5020},
+        {14, 0x5028},
+        {15, 0x502c}},
        true},
       {"1001nnnn r4", {0x94}, true, 0x400 - int32_t{kStack}, {}, false},
       {"1001nnnn r14", {0x9E}, true, 0xE00 - int32_t{kStack}, {}, false},
@@ -67,8 +76,14 @@ TEST(UnwindInterpreter, AppliesEveryOpcodeRow) {
        {0xA7},
        true,
        32,
-       {{4, 0x5000}, {5, 0x5004}, {6, 0x5008}, {7, 0x500c}, {8, 0x5010}, {9, 0x5014},
-        {10, 0x5018}, {11, 0x501c}},
+       {{4, 0x5000},
+        {5, 0x5004},
+        {6, 0x5008},
+        {7, 0x500c},
+        {8, 0x5010},
+        {9, 0x5014},
+        {10, 0x5018},
+        {11, 0x501c}},
        false},
       {"10101nnn r4 r14", {0xA8}, true, 8, {{4, 0x5000}, {14, 0x5004}}, false},
       {"10101nnn r4-r5 r14", {0xA9}, true, 12, {{4, 0x5000}, {5, 0x5004}, {14, 0x5008}}, false},
@@ -76,8 +91,12 @@ TEST(UnwindInterpreter, AppliesEveryOpcodeRow) {
       {"0xB1 0x00", {0xB1, 0x00}, false, 0, {}, false},
       {"0xB1 0x10", {0xB1, 0x10}, false, 0, {}, false},
       {"0xB1 r0", {0xB1, 0x01}, true, 4, {{0, 0x5000}}, false},
-      {"0xB1 r0-r3", {0xB1, 0x0F}, true, 16,
-       {{0, 0x5000}, {1, 0x5004}, {2, 0x5008}, {3, 0x500c}}, false},
+      {"0xB1 r0-r3",
+       {0xB1, 0x0F},
+       true,
+       16,
+       {{0, 0x5000}, {1, 0x5004}, {2, 0x5008}, {3, 0x500c}},
+       false},
       {"0xB2 uleb128 0", {0xB2, 0x00}, true, 0x204, {}, false},
       {"0xB2 uleb128 0x81", {0xB2, 0x81, 0x01}, true, 0x204 + 0x81 * 4, {}, false},
       {"0xB3 sssscccc", {0xB3, 0x12}, true, 2 * 8 + 12, {}, false},
@@ -100,8 +119,7 @@ TEST(UnwindInterpreter, AppliesEveryOpcodeRow) {
       {"11011xxx 0xD8", {0xD8}, false, 0, {}, false},
       {"111xxxxx 0xE0", {0xE0}, false, 0, {}, false},
       {"111xxxxx 0xFF", {0xFF}, false, 0, {}, false},
-      {"several in order", {0x01, 0xA8, 0x40}, true, 8 + 8 - 4,
-       {{4, 0x5008}, {14, 0x500c}}, false},
+      {"several in order", {0x01, 0xA8, 0x40}, true, 8 + 8 - 4, {{4, 0x5008}, {14, 0x500c}}, false},
   };
   for (const OpcodeCase& c : cases) {
     SCOPED_TRACE(c.row);
@@ -200,8 +218,8 @@ TEST(UnwindReads, OwnMemoryNeverFaults) {
   EXPECT_FALSE(peek_word(0, &value));
   EXPECT_EQ(value, 0xFFFFFFFFu);
   long page = sysconf(_SC_PAGESIZE);
-  void* guarded = mmap(nullptr, static_cast<size_t>(page), PROT_NONE,
-                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* guarded =
+      mmap(nullptr, static_cast<size_t>(page), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(guarded, MAP_FAILED);
   EXPECT_FALSE(peek_word(reinterpret_cast<uintptr_t>(guarded), &value));
   munmap(guarded, static_cast<size_t>(page));
@@ -242,7 +260,9 @@ TEST(UnwindReads, RewindPcMovesBackIntoTheCall) {
       {"Thumb, first not 32-bit", 0x2005, {{0x2000, 0xFFFE4798}}, 0x2003},
       {"Thumb unreadable", 0x2005, {}, 0x2003},
       // A misaligned return address reads halfwords at odd addresses: both reads fail.
-      {"Thumb BL across a word boundary", 0x2007, {{0x2000, 0xF7FF0000}, {0x2004, 0x0000FFFE}},
+      {"Thumb BL across a word boundary",
+       0x2007,
+       {{0x2000, 0xF7FF0000}, {0x2004, 0x0000FFFE}},
        0x2003},
   };
   for (const Case& c : cases) {
@@ -390,8 +410,8 @@ TEST_F(UnwindWalk, PcZeroFallsBackToLr) {
   m_regs.r[15] = 0;
   m_regs.r[14] = function(0) + 0x14;
   size_t count = walk(0, 10);
-  EXPECT_EQ(pcs(m_frames, count), (std::vector<uint32_t>{0, function(0) + 0x10,
-                                                          function(1) + 0x20, function(2) + 0x10}));
+  EXPECT_EQ(pcs(m_frames, count),
+            (std::vector<uint32_t>{0, function(0) + 0x10, function(1) + 0x20, function(2) + 0x10}));
   EXPECT_EQ(m_frames[1].stack_top, kStack);
   EXPECT_EQ(m_frames[1].stack_size, 8u);
 }
@@ -425,7 +445,7 @@ TEST_F(UnwindWalk, FinishOnlyEntryRepeatsUntilFull) {
   m_regs.r[14] = function(0) + 0x44;
   size_t count = walk(0, 4);
   EXPECT_EQ(pcs(m_frames, count), (std::vector<uint32_t>{function(0) + 0x10, function(0) + 0x40,
-                                                          function(0) + 0x40, function(0) + 0x40}));
+                                                         function(0) + 0x40, function(0) + 0x40}));
   EXPECT_EQ(m_frames[1].stack_top, kStack);
 }
 
