@@ -52,9 +52,7 @@ JNIEXPORT jboolean JNICALL Java_standin_engine_ScriptHost_nativeRunScript(JNIEnv
 // A start of a running host begins again on a new context, as a reset does.
 JNIEXPORT void JNICALL Java_standin_engine_ScriptHost_nativeStart(JNIEnv*, jclass, jlong handle) {
   script::ScriptHost* host = hostOf(handle);
-  if (!host) return;
-  if (host->context()) host->cleanup();
-  host->start();
+  if (host) host->start();
 }
 
 JNIEXPORT void JNICALL Java_standin_engine_ScriptHost_nativeCleanup(JNIEnv*, jclass, jlong handle) {

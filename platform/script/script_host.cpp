@@ -77,7 +77,7 @@ void ScriptHost::addRegistrationCallback(RegistrationCallback callback) {
 JSObject* ScriptHost::global() const { return m_global ? m_global->get() : nullptr; }
 
 bool ScriptHost::start() {
-  if (m_context) return true;
+  if (m_context) cleanup();  // a start on a running host starts it afresh
   if (!initialiseEngine()) return false;
   JSContext* cx = JS_NewContext(kContextBytes);
   if (!cx) {

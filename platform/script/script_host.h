@@ -22,8 +22,8 @@ class ScriptHost {
   void addRegistrationCallback(RegistrationCallback callback);
   const std::vector<RegistrationCallback>& registrationCallbacks() const { return m_callbacks; }
 
-  // Creates the context and the global, then runs every callback in order. True when the host
-  // runs afterwards (also when it already ran). False once the engine has been shut down.
+  // Creates the context and the global, then runs every callback in order; on a running host it
+  // cleans up first. True when the host runs afterwards; false once the engine has been shut down.
   bool start();
   // Empties the object registry (deleting the natives still mapped) and destroys the context.
   void cleanup();

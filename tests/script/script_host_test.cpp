@@ -121,8 +121,9 @@ TEST_F(ScriptHostTest, EvaluatingOrRunningWhileCleanedUpFailsQuietly) {
   EXPECT_FALSE(host()->runScript("/tmp/none.js"));
   EXPECT_EQ(log.take().size(), 2u);
   ASSERT_TRUE(host()->start());
-  EXPECT_TRUE(host()->start());  // already running
-  EXPECT_EQ(bctest::evaluate("1 + 1"), "2");
+  ASSERT_TRUE(host()->evaluateString("var left = 1;"));
+  ASSERT_TRUE(host()->start());  // a running host starts afresh
+  EXPECT_EQ(bctest::evaluate("typeof left"), "\"undefined\"");
 }
 
 TEST_F(ScriptHostTest, DeepRecursionFailsWithAnErrorInsteadOfOverflowingTheStack) {
