@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "bridge/BCBindingsJNI.h"
 #include "bridge/BramblecoveBindingsC.h"
 #include "tests/support/jvm.h"
 
@@ -57,6 +58,13 @@ void FacadeTwoStringCommand(benchmark::State& state) {
   for (auto _ : state) BramblecoveBindingsC::sendMove(move, data);
 }
 
+// The host-call layer itself, which takes its texts by reference: the facade's own cost over it
+// is the copy of each text argument that its by-value parameters make.
+void LayerTwoStringCommand(benchmark::State& state) {
+  const std::string move = "{\"column\": \"1\", \"row\": \"0\"}", data = "turn 12";
+  for (auto _ : state) BCBindingsJNI::jniSendMove(move, data);
+}
+
 void InlineStringQuery(benchmark::State& state) {
   for (auto _ : state) {
     jclass cls;
@@ -80,6 +88,7 @@ BENCHMARK(InlineIntQuery);
 BENCHMARK(FacadeIntQuery);
 BENCHMARK(InlineTwoStringCommand);
 BENCHMARK(FacadeTwoStringCommand);
+BENCHMARK(LayerTwoStringCommand);
 BENCHMARK(InlineStringQuery);
 BENCHMARK(FacadeStringQuery);
 
