@@ -126,7 +126,11 @@ JSObject* getOrCreatePeer(JSContext* cx, void* native, std::uint32_t dynamicType
   if (!type) return nullptr;
   JS::RootedObject proto(cx, type->proto);
   JS::RootedObject object(cx, JS_NewObjectWithGivenProto(cx, type->jsClass, proto));
-  if (!object) return nullptr;
+  if (!object) {
+    // No peer: the caller gives the script null and succeeds, so the engine's error must go.
+    JS_ClearPendingException(cx);
+    return nullptr;
+  }
   MappingRecord* record = recordOf(addMapping(native, object, deleter));
   record->root = object;
   record->mapping.rooted = true;
