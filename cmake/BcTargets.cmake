@@ -13,6 +13,11 @@ function(bc_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
   if(ARG_USES_ENGINE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-dangling-pointer -Wno-missing-field-initializers)
+    # On 32-bit ARM, GCC notes that passing JS::Handle by value changed in GCC 7.1: both sides of
+    # every call are built by this compiler.
+    if(CMAKE_SYSTEM_PROCESSOR STREQUAL "arm")
+      target_compile_options(${target} PRIVATE -Wno-psabi)
+    endif()
   endif()
 endfunction()
 
