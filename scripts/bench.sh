@@ -4,9 +4,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
-scripts/setup.sh >/dev/null
-cmake --preset host >/dev/null
-cmake --build --preset host -j "$(nproc)" >/dev/null
+scripts/build-host.sh
 bench=build/host/bench
 for program in "$bench"/bench_*; do
   [ -x "$program" ] || continue

@@ -6,9 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
-scripts/setup.sh >/dev/null
-cmake --preset host >/dev/null
-cmake --build --preset host -j "$(nproc)" >/dev/null
+scripts/build-host.sh
 build=build/host
 java_home=/usr/lib/jvm/java-17-openjdk-amd64
 # SpiderMonkey installs signal handlers after the JVM's: the JVM's signal chaining library puts
