@@ -30,8 +30,9 @@ float designHeight(float canvasHeight, engine::Size frame) {
   float fromSurface = 0.0f;
   if (frame.width > 0.0f && frame.height > 0.0f)
     fromSurface = static_cast<float>(std::floor(double{kDesignWidth} * frame.height / frame.width));
-  engine::log("launch: canvas height %g is not positive; design height %g from the surface",
-              static_cast<double>(canvasHeight), static_cast<double>(fromSurface));
+  engine::log(
+      "launch: canvas height %g gives no positive design height; design height %g from the surface",
+      static_cast<double>(canvasHeight), static_cast<double>(fromSurface));
   return fromSurface;
 }
 

@@ -40,9 +40,9 @@ using testing::HasSubstr;
 // What every start runs after the host's own default classes: the engine's eight sets (the
 // bridge's two record nothing here; their script objects show that they ran).
 const std::vector<std::string> kBindingEvents = {
-    "bindings: core",   "bindings: extension", "bindings: extension additions",
+    "bindings: core",           "bindings: extension",    "bindings: extension additions",
     "bindings: core additions", "bindings: scene reader", "bindings: system",
-    "bindings: physics", "bindings: OpenGL ES"};
+    "bindings: physics",        "bindings: OpenGL ES"};
 
 std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -93,7 +93,8 @@ class LaunchTest : public bctest::JvmTest {
   static const FirstInit& launch() {
     static const FirstInit first = [] {
       engine::FileUtils::getInstance()->setSearchPaths({folders().packaged});
-      java::nativeSetExternalAssetPath(std::u16string(folders().external.begin(), folders().external.end()).c_str());
+      java::nativeSetExternalAssetPath(
+          std::u16string(folders().external.begin(), folders().external.end()).c_str());
       bctest::host::setFloat("getCanvasHeight", 1136.0f);
       bctest::host::takeCalls();
       bctest::EngineLogCapture log;
@@ -123,12 +124,11 @@ TEST_F(LaunchTest, FirstInitLaunchesInOrder) {
   char interval[64];
   snprintf(interval, sizeof interval, "director: frame interval %.17g", 1.0 / 60);
   EXPECT_THAT(first.events,
-              ElementsAreArray(concat({"view: frame size 1080.000000 x 1920.000000",
-                                       "application: created", "application: run",
-                                       "director: set view",
-                                       "view: design resolution 640.000000 x 1136.000000 policy 2",
-                                       interval},
-                                      concat(kBindingEvents, {"script engine: set"}))));
+              ElementsAreArray(
+                  concat({"view: frame size 1080.000000 x 1920.000000", "application: created",
+                          "application: run", "director: set view",
+                          "view: design resolution 640.000000 x 1136.000000 policy 2", interval},
+                         concat(kBindingEvents, {"script engine: set"}))));
   EXPECT_THAT(first.hostCalls, ElementsAre("getCanvasHeight()"));
   EXPECT_THAT(first.logLines, ElementsAre());
   EXPECT_THAT(first.searchPaths, ElementsAre(folders().external, folders().packaged));
@@ -151,7 +151,8 @@ TEST_F(LaunchTest, FirstInitLaunchesInOrder) {
   const auto& callbacks = host->registrationCallbacks();
   ASSERT_EQ(callbacks.size(), 11u);
   EXPECT_TRUE(std::equal(callbacks.begin() + 1, callbacks.end(), std::begin(kLaunchRegistrations)));
-  EXPECT_EQ(std::count(std::begin(kLaunchRegistrations), std::end(kLaunchRegistrations), callbacks[0]), 0)
+  EXPECT_EQ(
+      std::count(std::begin(kLaunchRegistrations), std::end(kLaunchRegistrations), callbacks[0]), 0)
       << "the host's own registration comes first";
   EXPECT_EQ(callbacks[1], &register_all_bramblecovebindings);
   EXPECT_EQ(callbacks[2], &register_bramblecovebindings_js_extensions);
@@ -179,7 +180,8 @@ TEST_F(LaunchTest, PauseAndResumeSwitchTheAnimation) {
   EXPECT_FALSE(director->isAnimating());
   java::nativeOnResume();
   EXPECT_TRUE(director->isAnimating());
-  EXPECT_THAT(engine::takeEvents(), ElementsAre("director: stop animation", "director: start animation"));
+  EXPECT_THAT(engine::takeEvents(),
+              ElementsAre("director: stop animation", "director: start animation"));
   EXPECT_THAT(bctest::host::takeCalls(), ElementsAre());
 }
 
@@ -296,7 +298,15 @@ TEST_F(JavaHostFirstTest, LaunchReusesTheHostAndKeepsTheDesignHeightPositive) {
 
   engine::FileUtils::getInstance()->setSearchPaths({"packaged"});
   bctest::EngineLogCapture log;
+  engine::takeEvents();
   java::nativeInit(1080, 1920);  // the host class is missing: the bridge answers -1.0
+  std::vector<std::string> ran, events = engine::takeEvents();
+  std::copy_if(events.begin(), events.end(), std::back_inserter(ran),
+               [](const std::string& e) { return e.rfind("bindings: ", 0) == 0; });
+  EXPECT_EQ(ran, kBindingEvents) << "the reused host ran every registration at the start";
+  EXPECT_EQ(
+      bctest::evaluate("typeof MTRand + ' ' + typeof BramblecoveBindingsC.getLocalizedString"),
+      "\"function function\"");
 
   EXPECT_EQ(ScriptHost::instance(), host) << "no second host";
   EXPECT_EQ(java::nativeGetInstance(), handle);
@@ -307,7 +317,8 @@ TEST_F(JavaHostFirstTest, LaunchReusesTheHostAndKeepsTheDesignHeightPositive) {
       << "an empty first entry without a hand-over";
   // 640 wide with the surface's shape: floor(640 * 1920 / 1080).
   EXPECT_EQ(engine::GLView::sharedView()->designResolutionSize().height, 1137.0f);
-  EXPECT_THAT(log.take(), ElementsAre("launch: canvas height -1 is not positive; design height 1137 from the surface"));
+  EXPECT_THAT(log.take(), ElementsAre("launch: canvas height -1 gives no positive design height; "
+                                      "design height 1137 from the surface"));
 }
 
 TEST(ScriptHostHandleTest, Is32BitAddressSignExtended) {
@@ -321,7 +332,8 @@ TEST(ScriptHostHandleTest, Is32BitAddressSignExtended) {
   } else {
     int object = 0;
     EXPECT_EQ(addressFromHandle(handleFromAddress(&object)), &object);
-    EXPECT_EQ(handleFromAddress(&object), static_cast<jlong>(reinterpret_cast<std::intptr_t>(&object)));
+    EXPECT_EQ(handleFromAddress(&object),
+              static_cast<jlong>(reinterpret_cast<std::intptr_t>(&object)));
   }
 }
 
