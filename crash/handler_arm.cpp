@@ -49,6 +49,30 @@ bool enterReport(pid_t self) {
 // Runs in signal context.
 void leaveReport() { g_reportingThread.store(0); }
 
+// Threads inside the handler that have not finished their report yet.
+std::atomic<int> g_pendingReports{0};
+
+// Runs in signal context. The default action for the signal, put in force once the report is
+// done: for the hand-over, and for a fault that recurs after it. The action is installed without
+// SA_RESETHAND and this does its work afterwards, because SA_RESETHAND resets the action for the
+// whole process on entry: another thread taking the same signal during the report would die of
+// it at once, and take the report with it.
+void restoreTheDefault(int signal) {
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal, &fallback, nullptr);
+}
+
+// Runs in signal context. Before a thread returns (and a recurring fault ends the process), the
+// other threads' reports are let finish; bounded, so that a stuck report cannot hold it for ever.
+void waitForOtherReports() {
+  for (int waited = 0; g_pendingReports.load() > 0 && waited < 10000; ++waited) {
+    timespec pause{0, 1000000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
 bool isOurs(const struct sigaction& action) {
   return (action.sa_flags & SA_SIGINFO) != 0 && action.sa_sigaction == crashSignalHandler;
 }
@@ -70,8 +94,9 @@ void provideAlternateStack() {
 }
 
 // Runs in signal context. Honours the saved action by its kind. An "ignore" action is put back:
-// our action's SA_RESETHAND left the default in force, and the next such signal (a SIGPIPE,
-// typically) would then end the process instead of being ignored as before.
+// the default is in force by now, and the next such signal (a SIGPIPE, typically) would then end
+// the process instead of being ignored as before. For the same reason a handler of a signal that
+// is not a fault (SIGPIPE, SIGSTKFLT) is put back once it returns.
 void handOver(int signal, siginfo_t* info, void* context) {
   const struct sigaction& previous = previousSignalActions[signal];
   if (previous.sa_handler == SIG_DFL) return;
@@ -84,6 +109,7 @@ void handOver(int signal, siginfo_t* info, void* context) {
   } else {
     previous.sa_handler(signal);
   }
+  if (signal == SIGPIPE || signal == SIGSTKFLT) sigaction(signal, &previous, nullptr);
 }
 
 }  // namespace
@@ -105,7 +131,7 @@ extern "C" void setupCrashReporting(JNIEnv* env, jobject /*object*/, jstring cra
   struct sigaction action {};
   action.sa_sigaction = crashSignalHandler;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_ONSTACK;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;  // the default comes back after the report
   for (int signal : kHandledSignals) {
     struct sigaction old {};
     if (sigaction(signal, &action, &old) != 0) continue;
@@ -132,6 +158,8 @@ Java_com_tovik_pellmora_app_PBCApplication_setupNativeCrashDetection(JNIEnv* env
 // Runs in signal context.
 extern "C" void crashSignalHandler(int signal, siginfo_t* info, void* context) {
   int savedErrno = errno;
+  const bool handled = signal > 0 && signal < 32;
+  ++g_pendingReports;
   pid_t self = currentThread();
   bool reporting = enterReport(self);
   __android_log_print(ANDROID_LOG_ERROR, kLogTag, "android_sigaction %d %p %p", signal,
@@ -142,9 +170,12 @@ extern "C" void crashSignalHandler(int signal, siginfo_t* info, void* context) {
     HandleCrash(hash);
     leaveReport();
   }
+  --g_pendingReports;
+  if (handled) restoreTheDefault(signal);
   __android_log_print(ANDROID_LOG_INFO, kLogTag, "Crash - Invoking original signal handler!");
-  if (signal > 0 && signal < 32) handOver(signal, info, context);
+  if (handled) handOver(signal, info, context);
   __android_log_print(ANDROID_LOG_INFO, kLogTag, "Crash - Original signal handler complete!");
+  if (reporting) waitForOtherReports();
   errno = savedErrno;
 }
 

@@ -507,6 +507,60 @@ TEST_F(WholeCrash, TwoThreadsAtOnce) {
   }
 }
 
+// Two threads crash with the same signal at the same moment: the second does not die of the
+// default action that the first one's entry left in force, and both reports reach the file.
+TEST_F(WholeCrash, TwoThreadsAtOnceWithTheSameSignal) {
+  ChildResult result = runChild([] {
+    struct sigaction waiting {};
+    waiting.sa_flags = SA_SIGINFO;
+    waiting.sa_sigaction = [](int, siginfo_t*, void*) {
+      if (++g_handedOver == 2) _exit(crashtest::kExitSigInfo);
+      for (;;) pause();
+    };
+    g_handedOver = 0;
+    previousSignalActions[SIGSEGV] = waiting;
+    pthread_barrier_t barrier;
+    pthread_barrier_init(&barrier, nullptr, 2);
+    std::thread first([&] {
+      pthread_barrier_wait(&barrier);
+      writeNull();
+    });
+    std::thread second([&] {
+      pthread_barrier_wait(&barrier);
+      writeNull();
+    });
+    first.join();
+    second.join();
+  });
+  ASSERT_TRUE(exitedWith(result, crashtest::kExitSigInfo)) << describe(result);
+  std::vector<Report> reports = parseReports(result.report);
+  ASSERT_EQ(reports.size(), 2u) << result.report;
+  EXPECT_EQ(reports[0].signal.substr(0, 20), reports[1].signal.substr(0, 20));
+  EXPECT_NE(reports[0].thread, reports[1].thread);
+}
+
+// A handler that returns from a signal that is not a fault stays in force: the next broken pipe
+// goes to it again instead of ending the process by the default action.
+TEST_F(WholeCrash, ReturningPreviousHandlerOfABrokenPipeStaysInForce) {
+  ChildResult result = runChild([] {
+    struct sigaction returning {};
+    returning.sa_handler = [](int) {
+      static const char kLine[] = "previous handler returned\n";
+      write(STDERR_FILENO, kLine, sizeof kLine - 1);
+    };
+    sigemptyset(&returning.sa_mask);
+    previousSignalActions[SIGPIPE] = returning;
+    raise(SIGPIPE);
+    raise(SIGPIPE);
+  });
+  EXPECT_TRUE(exitedWith(result, crashtest::kExitDone)) << describe(result);
+  size_t first = result.log.find("previous handler returned\n");
+  ASSERT_NE(first, std::string::npos) << result.log;
+  EXPECT_NE(result.log.find("previous handler returned\n", first + 1), std::string::npos)
+      << result.log;
+  EXPECT_EQ(parseReports(result.report).size(), 1u);
+}
+
 TEST_F(WholeCrash, PreviousActionOfEachKind) {
   // Plain: called with the signal number alone.
   ChildResult plain = runChild(writeNull, {Previous::Plain});
