@@ -259,7 +259,7 @@ TEST(UnwindReads, RewindPcMovesBackIntoTheCall) {
       {"Thumb BLX register", 0x2005, {{0x2000, 0x4798F7FF}}, 0x2003},
       {"Thumb, first not 32-bit", 0x2005, {{0x2000, 0xFFFE4798}}, 0x2003},
       {"Thumb unreadable", 0x2005, {}, 0x2003},
-      // A misaligned return address reads halfwords at odd addresses: both reads fail.
+      // The two halfwords 0xF7FF and 0xFFFE lie in two words: still a 32-bit BL.
       {"Thumb BL across a word boundary",
        0x2007,
        {{0x2000, 0xF7FF0000}, {0x2004, 0x0000FFFE}},
