@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cmath>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <string>
@@ -256,75 +257,140 @@ TEST_F(SelfTest, PlayerTestAsksForBothPlayersWhenTheFirstMismatches) {
   EXPECT_THAT(calls, testing::Contains("getPlayerUserId(1)"));
 }
 
-// What reaches Java from a few tests, literals and order included.
+// What reaches Java from each test inside the fixture under the mock store, literals and order
+// included. Only the two tests that always fail fail here, and neither writes a value report, so
+// no row has a log call.
 TEST_F(SelfTest, CallsThatTestsMake) {
-  const std::string m00 = "\"{\\\"column\\\": \\\"0\\\", \\\"row\\\": \\\"0\\\"}\"";
+  using Calls = std::vector<std::string>;
+  auto user = [](const std::string& name) { return "createMockUser(\"" + name + "\",99)"; };
+  auto game = [](int creator, int player, int gameId, int fourth) {
+    return "createMockGame(" + std::to_string(creator) + "," + std::to_string(player) + "," +
+           std::to_string(gameId) + "," + std::to_string(fourth) + ")";
+  };
   auto move = [](int column, int row, int game, int sender) {
     return "sendMoveWithDataInMockGame(\"{\\\"column\\\": \\\"" + std::to_string(column) +
            "\\\", \\\"row\\\": \\\"" + std::to_string(row) + "\\\"}\"," + std::to_string(game) +
            "," + std::to_string(sender) + ")";
   };
+  auto join = [](std::initializer_list<Calls> parts) {
+    Calls all;
+    for (const Calls& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  // The five move lists of the game-flow tests.
+  const Calls list1 = {move(0, 0, 100, 99), move(1, 0, 100, 102), move(0, 1, 100, 99),
+                       move(1, 1, 100, 102), move(0, 2, 100, 99)};
+  const Calls list2 = {move(0, 0, 100, 99), move(1, 0, 100, 102), move(0, 1, 100, 99),
+                       move(1, 1, 100, 102), move(1, 2, 100, 99), move(1, 1, 100, 102),
+                       move(2, 2, 100, 99), move(2, 0, 100, 102), move(2, 1, 100, 99)};
+  const Calls list3 = {move(0, 0, 101, 99), move(0, 1, 101, 100), move(1, 0, 101, 99),
+                       move(0, 2, 101, 100)};
+  const Calls list4 = {move(0, 0, 101, 99), move(0, 1, 101, 100), move(1, 0, 101, 99),
+                       move(1, 2, 101, 100)};
+  const Calls list5 = {move(0, 0, 101, 99), move(1, 1, 101, 100), move(0, 1, 101, 99),
+                       move(1, 2, 101, 100), move(0, 2, 101, 99)};
+  const std::string whole = "\"{\\\"someKey\\\":\\\"someValue\\\"}\"";
+  const std::string userData = "setMockUserDataObject(99,\"someKey\",\"someValue\")";
+  const std::string keyValue = "setMockTransientDataObject(\"someKey\",\"someValue\")";
+  const std::string gameOver = "sendGameOverMoveInMockGame(99,\"\")";
+  const std::string draw = "sendDrawMoveInMockGame(99,\"\")";
+  const std::string decline = "sendDeclineInviteMoveInMockGame()";
+  const std::string game0 = game(99, 102, 100, 101);
+  const std::string game1 = game(99, 100, 101, 102);
+  const std::string game2 = game(99, 103, 101, 102);
+
+#define BC_TEST(name) #name, &UnitTests::name
   struct Case {
     const char* name;
     bool (*test)();
-    std::vector<std::string> calls;
+    Calls calls;
   } const cases[] = {
-      {"testGetMoveData",
-       &UnitTests::testGetMoveData,
-       {"createMockUser(\"testUser1\",99)", "createMockGame(99,100,101,102)", move(0, 0, 101, 99),
-        move(0, 1, 101, 100), move(1, 0, 101, 99), move(0, 2, 101, 100), "getMoveData(2)"}},
-      {"testIsGameDraw",
-       &UnitTests::testIsGameDraw,
-       {"createMockUser(\"testUser\",99)", "createMockGame(99,102,100,101)", move(0, 0, 100, 99),
-        move(1, 0, 100, 102), move(0, 1, 100, 99), move(1, 1, 100, 102), move(1, 2, 100, 99),
-        move(1, 1, 100, 102), move(2, 2, 100, 99), move(2, 0, 100, 102), move(2, 1, 100, 99),
-        "sendDrawMoveInMockGame(99,\"\")", "isGameDraw()"}},
-      {"testIsGameWon",
-       &UnitTests::testIsGameWon,
-       {"createMockUser(\"testUser\",99)", "createMockGame(99,102,100,101)", move(0, 0, 100, 99),
-        move(1, 0, 100, 102), move(0, 1, 100, 99), move(1, 1, 100, 102), move(0, 2, 100, 99),
-        "sendGameOverMoveInMockGame(99,\"\")", "getUserId()", "isGameWon(99)"}},
-      {"testGetYourTurnGameCount",
-       &UnitTests::testGetYourTurnGameCount,
-       {"createMockUser(\"testUser\",99)", "createMockGame(99,104,100,102)",
-        "createMockGame(99,104,101,103)", move(0, 0, 101, 99), "getYourTurnGameCount(false)"}},
-      {"testGetTransientData",
-       &UnitTests::testGetTransientData,
-       {"createMockUser(\"testUser\",99)", "createMockGame(99,102,100,101)",
-        "setTransientData(\"{\\\"someKey\\\":\\\"someValue\\\"}\")", "getTransientData()"}},
-      {"testRemoveTransientDataObject",
-       &UnitTests::testRemoveTransientDataObject,
-       {"createMockUser(\"testUser\",99)", "createMockGame(99,102,100,101)",
-        "setMockTransientDataObject(\"someKey\",\"someValue\")",
-        "setMockTransientDataObject(\"someKey2\",\"someValue2\")",
+      {BC_TEST(testGetUserId), {user("testUser"), "getUserId()"}},
+      {BC_TEST(testGetGameCreatorUserId), {user("testUser"), game0, "getGameCreatorUserId()"}},
+      {BC_TEST(testGetCurrentUserDisplayName),
+       {user("testUser"), game1, "getUserDisplayName(99)"}},
+      {BC_TEST(testGetUserDisplayName), {user("testUser"), game1, "getUserDisplayName(99)"}},
+      {BC_TEST(testGetCurrentUserData),
+       {user("testUser"), userData, "getUserId()", "getUserData(99)"}},
+      {BC_TEST(testGetUserData), {user("testUser"), userData, "getUserData(99)"}},
+      {BC_TEST(testGetCurrentUserDataObject),
+       {user("testUser"), userData, "getUserId()", "getUserDataObject(99,\"someKey\")"}},
+      {BC_TEST(testGetUserDataObject),
+       {user("testUser"), userData, "getUserDataObject(99,\"someKey\")"}},
+      {BC_TEST(testGetGameId), {user("testUser"), game0, "getGameId()"}},
+      {BC_TEST(testGetTransientData),
+       {user("testUser"), game0, "setTransientData(" + whole + ")", "getTransientData()"}},
+      {BC_TEST(testGetTransientDataObject),
+       {user("testUser"), game0, keyValue, "getTransientDataObject(\"someKey\")"}},
+      {BC_TEST(testSetTransientData),
+       {user("testUser"), game0, "setTransientData(" + whole + ")", "getTransientData()"}},
+      {BC_TEST(testSetTransientDataObject),
+       {user("testUser"), game0, keyValue, "getTransientDataObject(\"someKey\")"}},
+      {BC_TEST(testRemoveTransientDataObject),
+       {user("testUser"), game0, keyValue, "setMockTransientDataObject(\"someKey2\",\"someValue2\")",
         "removeMockTransientDataObject(\"someKey2\")", "getTransientData()"}},
-      {"testSendMove",
-       &UnitTests::testSendMove,
-       {"createMockUser(\"testUser\",99)", "createMockGame(99,103,101,102)",
-        "sendMoveWithDataInMockGame(" + m00 + ",101,99)", "getMoveData(0)"}},
-      {"testGetChatCount",
-       &UnitTests::testGetChatCount,
-       {"createMockUser(\"testUser\",99)", "createMockGame(99,102,100,101)",
-        "sendMockChatMessage(\"sample chat message\")", "getChatCount()"}},
-      {"testGetChatUserId",
-       &UnitTests::testGetChatUserId,
-       {"createMockUser(\"testUser\",99)", "createMockGame(99,102,100,101)",
-        "sendMockChatMessage(\"sample text mesage\")", "getChatUserId(0)"}},
-      {"testGetCurrentUserData",
-       &UnitTests::testGetCurrentUserData,
-       {"createMockUser(\"testUser\",99)", "setMockUserDataObject(99,\"someKey\",\"someValue\")",
-        "getUserId()", "getUserData(99)"}},
-      {"testMarkGameAsOutOfSync", &UnitTests::testMarkGameAsOutOfSync, {}},
+      {BC_TEST(testGetChatCount),
+       {user("testUser"), game0, "sendMockChatMessage(\"sample chat message\")",
+        "getChatCount()"}},
+      {BC_TEST(testGetChatUserId),
+       {user("testUser"), game0, "sendMockChatMessage(\"sample text mesage\")",
+        "getChatUserId(0)"}},
+      {BC_TEST(testGetChatTimestamp),
+       {user("testUser"), game0, "sendMockChatMessage(\"another sample chat\")",
+        "getChatTimestamp(0)"}},
+      {BC_TEST(testGetChatText),
+       {user("testUser"), game0, "sendMockChatMessage(\"another sample chat\")", "getChatText(0)"}},
+      {BC_TEST(testSendChatText),
+       {user("testUser"), game0, "sendMockChatMessage(\"another sample chat\")", "getChatText(0)"}},
+      {BC_TEST(testGetPlayerUserId),
+       {user("currentUser"), game1, "getPlayerUserId(0)", "getPlayerUserId(1)"}},
+      {BC_TEST(testGetYourTurnGameCount),
+       {user("testUser"), game(99, 104, 100, 102), game(99, 104, 101, 103), move(0, 0, 101, 99),
+        "getYourTurnGameCount(false)"}},
+      {BC_TEST(testMarkGameAsOutOfSync), {}},
+      {BC_TEST(testGetSeed), {user("testUser"), game0, "getSeed()"}},
+      {BC_TEST(testIsGamePassAndPlay),
+       {user("testUser"), game(99, 4, 4, 100), "isGamePassAndPlay()"}},
+      {BC_TEST(testIsGameOver), {user("testUser"), game0, gameOver, "isGameOver()"}},
+      {BC_TEST(testIsGameWon),
+       join({{user("testUser"), game0}, list1, {gameOver, "getUserId()", "isGameWon(99)"}})},
+      {BC_TEST(testIsGameWonForUserId),
+       join({{user("testUser"), game0}, list1, {gameOver, "isGameWon(99)"}})},
+      {BC_TEST(testIsGameDraw), join({{user("testUser"), game0}, list2, {draw, "isGameDraw()"}})},
+      {BC_TEST(testRematchGame), join({{user("testUser"), game0}, list2})},
+      {BC_TEST(testGetMoveCount), join({{user("testUser1"), game1}, list3, {"getMoveCount()"}})},
+      {BC_TEST(testGetMoveUserId),
+       join({{user("testUser1"), game1}, list3, {"getMoveUserId(1)"}})},
+      {BC_TEST(testGetMoveData), join({{user("testUser1"), game1}, list3, {"getMoveData(2)"}})},
+      {BC_TEST(testGetMoveType), join({{user("testUser"), game1}, list3, {"getMoveType(1)"}})},
+      {BC_TEST(testCanSendGameOverMove),
+       join({{user("testUser1"), game1}, list4, {"canSendGameOverMove()"}})},
+      {BC_TEST(testSendMove), {user("testUser"), game2, move(0, 0, 101, 99), "getMoveData(0)"}},
+      {BC_TEST(testSendDrawMove),
+       {user("testUser"), game2, move(0, 0, 101, 99), draw, "isGameDraw()"}},
+      {BC_TEST(testSendGameOverMove),
+       join({{user("testUser1"), game1}, list5, {gameOver, "isGameOver()"}})},
+      {BC_TEST(testSendGameOverMoveForUserId),
+       join({{user("testUser1"), game1}, list5, {gameOver, "isGameOver()"}})},
+      {BC_TEST(testSendResignMove),
+       {user("testUser1"), game1, "sendResignMoveInMockGame(99,\"\")", "isGameOver()"}},
+      {BC_TEST(testSendDeclineInviteMove),
+       {user("testUser1"), game1, decline, "isInviteDeclined(99)"}},
+      {BC_TEST(testIsInviteDeclined), {user("testUser1"), game1, decline, "isInviteDeclined(99)"}},
+      {BC_TEST(testGetRandomFloat), {"getRandomFloat()"}},
+      {BC_TEST(testGetRandomInt), {"getRandomInt(10000000)"}},
   };
+#undef BC_TEST
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> expected = c.calls;
+    Calls expected = c.calls;
     expected.insert(expected.begin(), "performPreTestSetup()");
     expected.push_back("performPostTestCleanup()");
     bctest::host::takeCalls();
     inFixture(c.test);
     EXPECT_THAT(bctest::host::takeCalls(), ElementsAreArray(expected));
   }
+  EXPECT_THAT(takeTestLog(), IsEmpty());
 }
 
 // ---- Hosts that break one thing ----
