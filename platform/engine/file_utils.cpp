@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "platform/engine/event_log.h"
+
 namespace engine {
 
 FileUtils* FileUtils::getInstance() {
@@ -12,6 +14,10 @@ FileUtils* FileUtils::getInstance() {
 }
 
 void FileUtils::setSearchPaths(std::vector<std::string> searchPaths) {
+  // Each entry quoted, so that an empty one shows.
+  std::string event = "file utils: search paths";
+  for (const std::string& path : searchPaths) event += " \"" + path + "\"";
+  recordEvent(std::move(event));
   m_searchPaths = std::move(searchPaths);
 }
 

@@ -123,12 +123,18 @@ TEST_F(LaunchTest, FirstInitLaunchesInOrder) {
   const FirstInit& first = launch();
   char interval[64];
   snprintf(interval, sizeof interval, "director: frame interval %.17g", 1.0 / 60);
+  // Appending a callback runs nothing, so the binding events come from the host's start: the
+  // external directory is on the search path before the start, and the start runs the ten
+  // appended callbacks before the host becomes the script engine.
+  const std::string searchPaths =
+      "file utils: search paths \"" + folders().external + "\" \"" + folders().packaged + "\"";
   EXPECT_THAT(first.events,
-              ElementsAreArray(
-                  concat({"view: frame size 1080.000000 x 1920.000000", "application: created",
-                          "application: run", "director: set view",
-                          "view: design resolution 640.000000 x 1136.000000 policy 2", interval},
-                         concat(kBindingEvents, {"script engine: set"}))));
+              ElementsAreArray(concat(
+                  {"view: frame size 1080.000000 x 1920.000000", "application: created",
+                   "application: run", "director: set view",
+                   "view: design resolution 640.000000 x 1136.000000 policy 2", interval,
+                   searchPaths},
+                  concat(kBindingEvents, {"script engine: set"}))));
   EXPECT_THAT(first.hostCalls, ElementsAre("getCanvasHeight()"));
   EXPECT_THAT(first.logLines, ElementsAre());
   EXPECT_THAT(first.searchPaths, ElementsAre(folders().external, folders().packaged));
@@ -300,10 +306,12 @@ TEST_F(JavaHostFirstTest, LaunchReusesTheHostAndKeepsTheDesignHeightPositive) {
   bctest::EngineLogCapture log;
   engine::takeEvents();
   java::nativeInit(1080, 1920);  // the host class is missing: the bridge answers -1.0
-  std::vector<std::string> ran, events = engine::takeEvents();
-  std::copy_if(events.begin(), events.end(), std::back_inserter(ran),
-               [](const std::string& e) { return e.rfind("bindings: ", 0) == 0; });
-  EXPECT_EQ(ran, kBindingEvents) << "the reused host ran every registration at the start";
+  std::vector<std::string> steps, events = engine::takeEvents();
+  std::copy_if(events.begin(), events.end(), std::back_inserter(steps), [](const std::string& e) {
+    return e.rfind("bindings: ", 0) == 0 || e.rfind("file utils: ", 0) == 0;
+  });
+  EXPECT_EQ(steps, concat({"file utils: search paths \"\" \"packaged\""}, kBindingEvents))
+      << "the reused host ran every registration at the start, after the search path was set";
   EXPECT_EQ(
       bctest::evaluate("typeof MTRand + ' ' + typeof BramblecoveBindingsC.getLocalizedString"),
       "\"function function\"");
