@@ -463,31 +463,39 @@ TEST_F(WholeCrash, TwoSignalsInOneProcess) {
   for (const Report& report : reports) checkFrames(report);
 }
 
-// Two threads crash with different signals at the same moment: the reports do not interleave.
+// A child in which two threads crash at the same moment, one running `first`, the other
+// `second`. The previous action of SIGSEGV and SIGILL parks a thread once its report is done;
+// the second thread to get there ends the child with kExitSigInfo.
 std::atomic<int> g_handedOver{0};
-TEST_F(WholeCrash, TwoThreadsAtOnce) {
-  ChildResult result = runChild([] {
+ChildResult crashTwoThreadsAtOnce(void (*first)(), void (*second)()) {
+  return runChild([first, second] {
     struct sigaction waiting {};
     waiting.sa_flags = SA_SIGINFO;
     waiting.sa_sigaction = [](int, siginfo_t*, void*) {
       if (++g_handedOver == 2) _exit(crashtest::kExitSigInfo);
       for (;;) pause();
     };
+    g_handedOver = 0;
     previousSignalActions[SIGSEGV] = waiting;
     previousSignalActions[SIGILL] = waiting;
     pthread_barrier_t barrier;
     pthread_barrier_init(&barrier, nullptr, 2);
-    std::thread first([&] {
+    std::thread one([&] {
       pthread_barrier_wait(&barrier);
-      writeNull();
+      first();
     });
-    std::thread second([&] {
+    std::thread two([&] {
       pthread_barrier_wait(&barrier);
-      trap();
+      second();
     });
-    first.join();
-    second.join();
+    one.join();
+    two.join();
   });
+}
+
+// Two threads crash with different signals at the same moment: the reports do not interleave.
+TEST_F(WholeCrash, TwoThreadsAtOnce) {
+  ChildResult result = crashTwoThreadsAtOnce(writeNull, trap);
   ASSERT_TRUE(exitedWith(result, crashtest::kExitSigInfo)) << describe(result);
   std::vector<Report> reports = parseReports(result.report);
   ASSERT_EQ(reports.size(), 2u) << result.report;
@@ -507,31 +515,10 @@ TEST_F(WholeCrash, TwoThreadsAtOnce) {
   }
 }
 
-// Two threads crash with the same signal at the same moment: the second does not die of the
-// default action that the first one's entry left in force, and both reports reach the file.
+// Two threads crash with the same signal at the same moment: the second does not die of a
+// default action left in force by the first one's entry, and both reports reach the file.
 TEST_F(WholeCrash, TwoThreadsAtOnceWithTheSameSignal) {
-  ChildResult result = runChild([] {
-    struct sigaction waiting {};
-    waiting.sa_flags = SA_SIGINFO;
-    waiting.sa_sigaction = [](int, siginfo_t*, void*) {
-      if (++g_handedOver == 2) _exit(crashtest::kExitSigInfo);
-      for (;;) pause();
-    };
-    g_handedOver = 0;
-    previousSignalActions[SIGSEGV] = waiting;
-    pthread_barrier_t barrier;
-    pthread_barrier_init(&barrier, nullptr, 2);
-    std::thread first([&] {
-      pthread_barrier_wait(&barrier);
-      writeNull();
-    });
-    std::thread second([&] {
-      pthread_barrier_wait(&barrier);
-      writeNull();
-    });
-    first.join();
-    second.join();
-  });
+  ChildResult result = crashTwoThreadsAtOnce(writeNull, writeNull);
   ASSERT_TRUE(exitedWith(result, crashtest::kExitSigInfo)) << describe(result);
   std::vector<Report> reports = parseReports(result.report);
   ASSERT_EQ(reports.size(), 2u) << result.report;
