@@ -9,7 +9,7 @@
 #include "bridge/BCBindingsJNI.h"
 #include "bridge/BramblecoveBindingsC.h"
 #include "selftest/BramblecoveBindingsC+TestHelpersJNI.h"
-#include "tests/bridge/fake_jni.h"
+#include "tests/support/fake_jni.h"
 #include "tests/bridge/members.h"
 
 namespace {

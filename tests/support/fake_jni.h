@@ -6,6 +6,7 @@
 
 #include <jni.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -33,6 +34,11 @@ class FakeJni {
   jfloat floatResult = 0;
   bool nullString = false;
   std::u16string stringResult;
+  // Java code that runs inside every Java method call, once the call is recorded: a host that
+  // calls back into the library from its method. Empty: none.
+  std::function<void(const std::string& method)> onJavaCall;
+  // Whether `trace` is kept (long runs turn it off).
+  bool keepTrace = true;
 
   // Makes an exception pending, as an earlier call would have left it.
   void throwPending(const std::string& name);

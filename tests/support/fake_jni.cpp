@@ -1,4 +1,4 @@
-#include "tests/bridge/fake_jni.h"
+#include "tests/support/fake_jni.h"
 
 #include <cstdarg>
 #include <cstdint>
@@ -19,7 +19,7 @@ struct FakeJni::Impl {
   FakeJni* fake;
   std::map<jobject, Object> objects;
   std::set<jobject> locals;
-  std::vector<std::unique_ptr<Method>> methods;
+  std::map<std::pair<std::string, std::string>, std::unique_ptr<Method>> methods;  // interned
   std::string pending;
   std::uintptr_t nextRef = 0x1000;
 
@@ -39,7 +39,7 @@ struct FakeJni::Impl {
   }
 
   void note(const std::string& call, bool allowedWhilePending = false) {
-    fake->trace.push_back(call);
+    if (fake->keepTrace) fake->trace.push_back(call);
     if (!pending.empty() && !allowedWhilePending) fake->callsWhilePending.push_back(call);
   }
 
@@ -94,6 +94,7 @@ struct FakeJni::Impl {
   // The call of a Java method: recorded, and thrown when the fake is told to.
   void javaCall(const char* kind, jmethodID id, va_list args) {
     note(std::string(kind) + " " + renderArgs(id, args));
+    if (fake->onJavaCall) fake->onJavaCall(reinterpret_cast<Method*>(id)->name);
     if (fake->methodThrows) pending = "java.lang.RuntimeException";
   }
 
@@ -125,8 +126,9 @@ struct FakeJni::Impl {
       self->pending = "java.lang.NoSuchMethodError";
       return nullptr;
     }
-    self->methods.push_back(std::make_unique<Method>(Method{name, sig}));
-    return reinterpret_cast<jmethodID>(self->methods.back().get());
+    std::unique_ptr<Method>& method = self->methods[{name, sig}];
+    if (!method) method = std::make_unique<Method>(Method{name, sig});
+    return reinterpret_cast<jmethodID>(method.get());
   }
   static jlong JNICALL CallStaticLongMethodV(JNIEnv*, jclass, jmethodID id, va_list args) {
     self->javaCall("CallStaticLongMethod", id, args);
@@ -181,7 +183,11 @@ struct FakeJni::Impl {
   }
   static void JNICALL DeleteLocalRef(JNIEnv*, jobject ref) {
     self->note("DeleteLocalRef", true);
-    if (ref && !self->locals.erase(ref)) self->fake->trace.push_back("DeleteLocalRef of a bad ref");
+    if (ref && !self->locals.erase(ref)) {
+      self->fake->trace.push_back("DeleteLocalRef of a bad ref");
+      return;
+    }
+    self->objects.erase(ref);
   }
   static jstring JNICALL NewStringUTF(JNIEnv*, const char* text) {
     self->note(std::string("NewStringUTF ") + text);
