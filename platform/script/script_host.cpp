@@ -1,12 +1,16 @@
 #include "platform/script/script_host.h"
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <new>
 #include <string>
+#include <utility>
 
 #include "platform/engine/file_utils.h"
 #include "platform/engine/log.h"
@@ -59,6 +63,57 @@ bool initialiseEngine() {
 // The engine's own classes: this stand-in of the engine has none beyond the standard ones.
 void registerDefaultClasses(JSContext*, JSObject*) {}
 
+// A file descriptor that is closed on every path.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : m_fd(fd) {}
+  ~FileDescriptor() {
+    if (m_fd >= 0) close(m_fd);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return m_fd; }
+
+ private:
+  int m_fd;
+};
+
+// Reads the whole text of a regular file. Null on success, else the log line's format (with
+// the path for its %s). A directory, a device or a
+// pipe is refused before any read (the open does not wait for a pipe's writer), and reading goes
+// on to the end, since files under /proc report no size.
+const char* readRegularFile(const std::string& path, std::string* text) {
+  FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (file.get() < 0) return "script host: cannot open script file %s";
+  struct stat info;
+  if (fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    return "script host: script file %s is not a regular file";
+  text->clear();
+  text->reserve(static_cast<size_t>(info.st_size));
+  char buffer[64 * 1024];
+  for (;;) {
+    ssize_t got = read(file.get(), buffer, sizeof buffer);
+    if (got == 0) return nullptr;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return "script host: cannot read script file %s";
+    }
+    text->append(buffer, static_cast<size_t>(got));
+  }
+}
+
+// Counts an evaluation in progress for as long as it lives.
+class RunningScope {
+ public:
+  explicit RunningScope(unsigned& running) : m_running(running) { ++m_running; }
+  ~RunningScope() { --m_running; }
+  RunningScope(const RunningScope&) = delete;
+  RunningScope& operator=(const RunningScope&) = delete;
+
+ private:
+  unsigned& m_running;
+};
+
 }  // namespace
 
 ScriptHost::ScriptHost() { m_callbacks.push_back(registerDefaultClasses); }
@@ -77,7 +132,43 @@ void ScriptHost::addRegistrationCallback(RegistrationCallback callback) {
 JSObject* ScriptHost::global() const { return m_global ? m_global->get() : nullptr; }
 
 bool ScriptHost::start() {
-  if (m_context) cleanup();  // a start on a running host starts it afresh
+  if (m_running) return defer(Deferred::Start, "start");
+  destroyContext();  // a start on a running host starts it afresh
+  return startContext();
+}
+
+void ScriptHost::cleanup() {
+  if (m_running) {
+    defer(Deferred::Cleanup, "clean-up");
+    return;
+  }
+  destroyContext();
+}
+
+bool ScriptHost::reset() {
+  if (m_running) return defer(Deferred::Start, "reset");
+  destroyContext();
+  return startContext();
+}
+
+// The latest request wins: a clean-up after a reset leaves the host cleaned up, a start after a
+// clean-up leaves it started afresh.
+bool ScriptHost::defer(Deferred what, const char* asked) {
+  m_deferred = what;
+  m_deferredName = asked;
+  engine::log("script host: %s deferred until the running script returns", asked);
+  return g_engine != EngineState::ShutDown;
+}
+
+void ScriptHost::runDeferred() {
+  const Deferred what = std::exchange(m_deferred, Deferred::None);
+  if (what == Deferred::None) return;
+  engine::log("script host: the running script returned; carrying out the %s", m_deferredName);
+  destroyContext();
+  if (what == Deferred::Start) startContext();
+}
+
+bool ScriptHost::startContext() {
   if (!initialiseEngine()) return false;
   JSContext* cx = JS_NewContext(kContextBytes);
   if (!cx) {
@@ -94,29 +185,31 @@ bool ScriptHost::start() {
     return false;
   }
   JS::RealmOptions options;
-  JS::RootedObject global(cx, JS_NewGlobalObject(cx, &kGlobalClass, nullptr,
-                                                 JS::FireOnNewGlobalHook, options));
-  if (!global) {
+  JS::PersistentRootedObject* global = new (std::nothrow) JS::PersistentRootedObject(
+      cx, JS_NewGlobalObject(cx, &kGlobalClass, nullptr, JS::FireOnNewGlobalHook, options));
+  if (!global || !*global) {
     engine::log("script host: no global object could be made");
+    delete global;
     JS_DestroyContext(cx);
     return false;
   }
   m_context = cx;
-  m_global = new JS::PersistentRootedObject(cx, global);
-  m_outerRealm = JS::EnterRealm(cx, global);
+  m_global = global;
+  m_outerRealm = JS::EnterRealm(cx, *global);
   JS_AddExtraGCRootsTracer(cx, traceRegistry, nullptr);
   if (!JS::InitRealmStandardClasses(cx)) {
     engine::log("script host: the standard classes failed to load");
   }
+  JS::RootedObject globalObject(cx, *global);
   for (RegistrationCallback callback : m_callbacks) {
-    callback(cx, global);
+    callback(cx, globalObject);
     // A callback that leaves an error must not pass it on to the next one or to the scripts.
     reportAndClear(!JS_IsExceptionPending(cx));
   }
   return true;
 }
 
-void ScriptHost::cleanup() {
+void ScriptHost::destroyContext() {
   if (!m_context) return;
   JSContext* cx = m_context;
   clearRegistry();
@@ -127,11 +220,6 @@ void ScriptHost::cleanup() {
   m_outerRealm = nullptr;
   m_context = nullptr;
   JS_DestroyContext(cx);
-}
-
-bool ScriptHost::reset() {
-  cleanup();
-  return start();
 }
 
 bool ScriptHost::reportAndClear(bool ok) {
@@ -151,9 +239,36 @@ bool ScriptHost::reportAndClear(bool ok) {
   }
   const JSErrorReport* report = builder.report();
   const char* message = builder.toStringResult().c_str();
-  engine::log("script error: %s:%u: %s", report && report->filename ? report->filename : "?",
-              report ? report->lineno : 0u, message ? message : "");
+  if (!message) message = "";
+  const unsigned line = report ? report->lineno : 0u;
+  if (report && report->filename && *report->filename) {
+    engine::log("script error: %s:%u: %s", report->filename, line, message);
+  } else {
+    engine::log("script error: line %u: %s", line, message);  // a text evaluated without a file
+  }
   return false;
+}
+
+bool ScriptHost::evaluate(const char* text, size_t length, const char* fileName) {
+  if (m_deferred != Deferred::None) {
+    engine::log("script host: a %s waits for the running script; not running another",
+                m_deferredName);
+    return false;
+  }
+  JSContext* cx = m_context;
+  bool ok;
+  {
+    RunningScope running(m_running);
+    JS::CompileOptions options(cx);
+    if (fileName) options.setFileAndLine(fileName, 1);
+    JS::SourceText<mozilla::Utf8Unit> source;
+    JS::RootedValue ignored(cx);
+    ok = source.init(cx, text, length, JS::SourceOwnership::Borrowed) &&
+         JS::Evaluate(cx, options, source, &ignored);
+    ok = reportAndClear(ok);
+  }
+  if (m_running == 0) runDeferred();
+  return ok;
 }
 
 bool ScriptHost::evaluateString(const char* text) {
@@ -161,24 +276,8 @@ bool ScriptHost::evaluateString(const char* text) {
     engine::log("script host: not started");
     return false;
   }
-  JS::RootedValue ignored(m_context);
-  return evaluateString(text, &ignored);
-}
-
-bool ScriptHost::evaluateString(const char* text, JS::MutableHandleValue result,
-                                const char* fileName) {
-  if (!m_context) {
-    engine::log("script host: not started");
-    return false;
-  }
   if (!text) return false;
-  JSContext* cx = m_context;
-  JS::CompileOptions options(cx);
-  options.setFileAndLine(fileName, 1);
-  JS::SourceText<mozilla::Utf8Unit> source;
-  bool ok = source.init(cx, text, strlen(text), JS::SourceOwnership::Borrowed) &&
-            JS::Evaluate(cx, options, source, result);
-  return reportAndClear(ok);
+  return evaluate(text, strlen(text), nullptr);
 }
 
 bool ScriptHost::runScript(const char* path) {
@@ -191,29 +290,25 @@ bool ScriptHost::runScript(const char* path) {
     return false;
   }
   std::string fullPath = engine::FileUtils::getInstance()->fullPathForFilename(path);
-  std::ifstream file(fullPath, std::ios::binary);
-  if (fullPath.empty() || !file) {
+  if (fullPath.empty()) {
     engine::log("script host: cannot open script file %s", path);
     return false;
   }
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) {
-    engine::log("script host: cannot read script file %s", fullPath.c_str());
+  std::string text;
+  if (const char* failure = readRegularFile(fullPath, &text)) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    engine::log(failure, fullPath.c_str());
+#pragma GCC diagnostic pop
     return false;
   }
-  JSContext* cx = m_context;
-  JS::CompileOptions options(cx);
-  options.setFileAndLine(fullPath.c_str(), 1);
-  JS::SourceText<mozilla::Utf8Unit> source;
-  JS::RootedValue ignored(cx);
-  bool ok = source.init(cx, text.data(), text.size(), JS::SourceOwnership::Borrowed) &&
-            JS::Evaluate(cx, options, source, &ignored);
-  return reportAndClear(ok);
+  return evaluate(text.data(), text.size(), fullPath.c_str());
 }
 
 void ScriptHost::shutdownEngine() {
   if (g_engine != EngineState::Initialised) return;
-  if (g_instance) g_instance->cleanup();
+  // At exit nothing returns to a script that may be running: the context goes now.
+  if (g_instance) g_instance->destroyContext();
   JS_ShutDown();
   g_engine = EngineState::ShutDown;
 }

@@ -1,6 +1,11 @@
 // The engine's script host on SpiderMonkey 102: a process-wide singleton that owns the one
 // context and its global object, and runs an ordered list of registration callbacks at each
 // start. Used only from the thread that starts it (the engine's render thread).
+//
+// Scripts reach Java through host calls, and Java may call back into the host from inside one
+// (an app whose handler tears the game down resets the host). The context must outlive every
+// script running on it, so a clean-up, reset or start asked for while a script runs is carried
+// out as soon as the outermost evaluation or run returns; until then the script goes on.
 #pragma once
 
 #include <vector>
@@ -23,20 +28,20 @@ class ScriptHost {
   const std::vector<RegistrationCallback>& registrationCallbacks() const { return m_callbacks; }
 
   // Creates the context and the global, then runs every callback in order; on a running host it
-  // cleans up first. True when the host runs afterwards; false once the engine has been shut down.
+  // cleans up first. True when the host runs afterwards (or will, once the running script
+  // returns); false once the engine has been shut down.
   bool start();
   // Empties the object registry (deleting the natives still mapped) and destroys the context.
   void cleanup();
   // Clean-up, then start.
   bool reset();
 
-  // Evaluate in the global; an uncaught error is logged with its file and line, and gives false.
-  // False without a running host.
+  // Evaluates the text in the global, with no file name. An uncaught error is logged with its
+  // line and gives false. False without a running host, and while a clean-up, reset or start
+  // waits for the running script (a script would start on a context about to go).
   bool evaluateString(const char* text);
-  bool evaluateString(const char* text, JS::MutableHandleValue result,
-                      const char* fileName = "(string)");
   // Runs a script file: an absolute path as given, any other through the engine's search paths.
-  // A file that cannot be found or read gives false and a log line.
+  // A path that is not a readable regular file gives false and a log line. False as above.
   bool runScript(const char* path);
 
   // Null while the host is not started.
@@ -51,13 +56,25 @@ class ScriptHost {
   static void shutdownEngine();
 
  private:
+  // What waits for the running script: nothing, a clean-up, or a start afresh (a reset or a start).
+  enum class Deferred { None, Cleanup, Start };
+
   ScriptHost();
+  bool startContext();
+  void destroyContext();
+  bool defer(Deferred what, const char* asked);
+  void runDeferred();
+  bool evaluate(const char* text, size_t length, const char* fileName);
   bool reportAndClear(bool ok);
 
   std::vector<RegistrationCallback> m_callbacks;
   JSContext* m_context = nullptr;
   JS::PersistentRootedObject* m_global = nullptr;
   JS::Realm* m_outerRealm = nullptr;
+  // Evaluations and runs in progress on the context, nested ones included.
+  unsigned m_running = 0;
+  Deferred m_deferred = Deferred::None;
+  const char* m_deferredName = nullptr;  // as it was asked for, for the log
 };
 
 }  // namespace script

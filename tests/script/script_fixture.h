@@ -30,18 +30,32 @@ class EngineLogCapture {
   std::vector<std::string> m_lines;
 };
 
+// The value of `expression`, evaluated in the host's global: it is left in a global property
+// that the host's evaluation (which keeps no result) fills, and read from there. False when the
+// evaluation failed.
+inline bool evaluateToValue(const std::string& expression, JS::MutableHandleValue out) {
+  script::ScriptHost* host = script::ScriptHost::instance();
+  constexpr const char* kSlot = "__bctestValue";
+  if (!host->evaluateString(("globalThis." + std::string(kSlot) + " = (" + expression + ");").c_str()))
+    return false;
+  JSContext* cx = host->context();
+  JS::RootedObject global(cx, host->global());
+  bool ok = JS_GetProperty(cx, global, kSlot, out);
+  JS_DeleteProperty(cx, global, kSlot);
+  return ok;
+}
+
 // What a snippet gave: "value" as the language's String() of its completion value (strings
 // quoted, so that "null" and null differ), "throw: message" for an exception, or "fail" when it
 // stopped without one.
 inline std::string evaluate(const std::string& snippet) {
-  script::ScriptHost* host = script::ScriptHost::instance();
-  JSContext* cx = host->context();
   std::string wrapped =
       "(function () { try { var v = (function () { return " + snippet +
       "; })(); return typeof v === 'string' ? JSON.stringify(v) : String(v); }"
       " catch (e) { return 'throw: ' + (e && e.message !== undefined ? e.message : e); } })()";
+  JSContext* cx = script::ScriptHost::instance()->context();
   JS::RootedValue result(cx);
-  if (!host->evaluateString(wrapped.c_str(), &result)) return "fail";
+  if (!evaluateToValue(wrapped, &result)) return "fail";
   JS::RootedString text(cx, result.toString());
   JS::UniqueChars bytes = JS_EncodeStringToUTF8(cx, text);
   return bytes.get();

@@ -1,5 +1,6 @@
 #include "platform/script/script_host.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -35,6 +36,45 @@ void second(JSContext* cx, JSObject* global) {
   JS_DefineProperty(cx, object, "fromCallback", 42, JSPROP_ENUMERATE);
 }
 
+// ask(request): what a Java host does from inside a host call: "cleanup", "reset" and "start"
+// ask the host for them while the calling script runs, "evaluate:<text>" and "run:<path>"
+// evaluate or run on it. note(value) records the value's text, so a test sees how far a script
+// got.
+std::vector<std::string> g_notes;
+bool ask(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  std::string request;
+  if (!script::jsvalToStdString(cx, args.get(0), &request)) return false;
+  script::ScriptHost* host = script::ScriptHost::instance();
+  bool done = true;
+  if (request == "cleanup") {
+    host->cleanup();
+  } else if (request == "reset") {
+    done = host->reset();
+  } else if (request == "start") {
+    done = host->start();
+  } else if (request.rfind("evaluate:", 0) == 0) {
+    done = host->evaluateString(request.c_str() + 9);
+  } else if (request.rfind("run:", 0) == 0) {
+    done = host->runScript(request.c_str() + 4);
+  }
+  args.rval().setBoolean(done);
+  return true;
+}
+bool note(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  std::string text;
+  if (!script::jsvalToStdString(cx, args.get(0), &text)) return false;
+  g_notes.push_back(text);
+  args.rval().setUndefined();
+  return true;
+}
+void third(JSContext* cx, JSObject* global) {
+  JS::RootedObject object(cx, global);
+  JS_DefineFunction(cx, object, "ask", ask, 1, 0);
+  JS_DefineFunction(cx, object, "note", note, 1, 0);
+}
+
 class ScriptHostTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -42,10 +82,12 @@ class ScriptHostTest : public ::testing::Test {
     if (host->registrationCallbacks().size() == 1) {
       host->addRegistrationCallback(first);
       host->addRegistrationCallback(second);
+      host->addRegistrationCallback(third);
     }
   }
   void SetUp() override {
     g_order.clear();
+    g_notes.clear();
     ASSERT_TRUE(host()->start());
   }
   void TearDown() override { host()->cleanup(); }
@@ -54,7 +96,7 @@ class ScriptHostTest : public ::testing::Test {
 };
 
 TEST_F(ScriptHostTest, RunsItsOwnRegistrationFirstThenTheCallbacksInOrderAtEachStart) {
-  ASSERT_EQ(host()->registrationCallbacks().size(), 3u);
+  ASSERT_EQ(host()->registrationCallbacks().size(), 4u);
   EXPECT_EQ(host()->registrationCallbacks()[1], &first);
   EXPECT_EQ(host()->registrationCallbacks()[2], &second);
   EXPECT_THAT(g_order, ElementsAre("first", "second"));
@@ -72,14 +114,14 @@ TEST_F(ScriptHostTest, ResetGivesAFreshGlobal) {
   EXPECT_EQ(bctest::evaluate("typeof left"), "\"undefined\"");
 }
 
-TEST_F(ScriptHostTest, LogsAnUncaughtErrorWithFileAndLine) {
-  JS::RootedValue result(host()->context());
-  EXPECT_FALSE(host()->evaluateString("var a = 1;\nnope();", &result, "game.js"));
-  EXPECT_THAT(log.take(), ElementsAre("script error: game.js:2: ReferenceError: nope is not defined"));
-  EXPECT_FALSE(host()->evaluateString("throw 5", &result, "t.js"));
-  EXPECT_THAT(log.take(), ElementsAre("script error: t.js:1: uncaught exception: 5"));
-  EXPECT_FALSE(host()->evaluateString("if (", &result, "s.js"));
-  EXPECT_THAT(log.take(), ElementsAre(HasSubstr("script error: s.js:1: SyntaxError")));
+// A text evaluated from Java has no file name: its errors name the line alone.
+TEST_F(ScriptHostTest, LogsAnUncaughtErrorWithItsLine) {
+  EXPECT_FALSE(host()->evaluateString("var a = 1;\nnope();"));
+  EXPECT_THAT(log.take(), ElementsAre("script error: line 2: ReferenceError: nope is not defined"));
+  EXPECT_FALSE(host()->evaluateString("throw 5"));
+  EXPECT_THAT(log.take(), ElementsAre("script error: line 1: uncaught exception: 5"));
+  EXPECT_FALSE(host()->evaluateString("if ("));
+  EXPECT_THAT(log.take(), ElementsAre(HasSubstr("script error: line 1: SyntaxError")));
   // The error is consumed: the next evaluation starts clean.
   EXPECT_TRUE(host()->evaluateString("1"));
   EXPECT_FALSE(JS_IsExceptionPending(host()->context()));
@@ -110,6 +152,112 @@ TEST_F(ScriptHostTest, RunsScriptFilesByAbsolutePathAndThroughTheSearchPaths) {
   unlink((dir + "/main.js").c_str());
   unlink((dir + "/bad.js").c_str());
   rmdir(directory);
+}
+
+// Only a readable regular file runs, whatever the path's form; nothing waits on a pipe.
+TEST_F(ScriptHostTest, RefusesAPathThatIsNoReadableRegularFile) {
+  char directory[] = "/tmp/script_host_testXXXXXX";
+  ASSERT_NE(mkdtemp(directory), nullptr);
+  const std::string dir = directory;
+  ASSERT_EQ(mkdir((dir + "/folder.js").c_str(), 0700), 0);
+  ASSERT_EQ(mkfifo((dir + "/pipe.js").c_str(), 0600), 0);
+  engine::FileUtils* files = engine::FileUtils::getInstance();
+  std::vector<std::string> saved = files->getSearchPaths();
+  files->setSearchPaths({dir});
+
+  struct Case {
+    std::string path, logLine;
+  } cases[] = {
+      {"/tmp", "script host: script file /tmp is not a regular file"},
+      {dir + "/folder.js", "script host: script file " + dir + "/folder.js is not a regular file"},
+      {"folder.js", "script host: cannot open script file folder.js"},
+      {dir + "/pipe.js", "script host: script file " + dir + "/pipe.js is not a regular file"},
+      {"/proc/self/mem", "script host: cannot read script file /proc/self/mem"},
+      {dir + "/missing.js", "script host: cannot open script file " + dir + "/missing.js"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_FALSE(host()->runScript(c.path.c_str()));
+    EXPECT_THAT(log.take(), ElementsAre(c.logLine));
+  }
+  // A file under /proc reports no size and still reads whole.
+  EXPECT_FALSE(host()->runScript("/proc/self/maps"));
+  EXPECT_THAT(log.take(), ElementsAre(HasSubstr("SyntaxError")));
+  EXPECT_TRUE(host()->evaluateString("var stillRunning = 1;"));
+
+  files->setSearchPaths(saved);
+  unlink((dir + "/pipe.js").c_str());
+  rmdir((dir + "/folder.js").c_str());
+  rmdir(directory);
+}
+
+// A clean-up, reset or start asked for from inside a script waits until the outermost
+// evaluation returns; the script goes on meanwhile on its own context and global.
+TEST_F(ScriptHostTest, CleanupResetOrStartFromARunningScriptWaitsForItToReturn) {
+  struct Case {
+    const char* request;
+    bool startedAfter;
+  } cases[] = {{"cleanup", false}, {"reset", true}, {"start", true}};
+  const std::string name[] = {"clean-up", "reset", "start"};
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    const std::string asked = name[index++];
+    ASSERT_TRUE(host()->start());
+    g_order.clear();
+    g_notes.clear();
+    log.take();
+    EXPECT_TRUE(host()->evaluateString(
+        ("var kept = 'yes'; note(ask('" + std::string(c.request) + "'));"
+         " note(kept); note(typeof ask('evaluate:var nested = 1'));")
+            .c_str()));
+    EXPECT_THAT(g_notes, ElementsAre("true", "yes", "boolean"));
+    EXPECT_THAT(log.take(),
+                ElementsAre("script host: " + asked + " deferred until the running script returns",
+                            "script host: a " + asked +
+                                " waits for the running script; not running another",
+                            "script host: the running script returned; carrying out the " + asked));
+    if (c.startedAfter) {
+      ASSERT_NE(host()->context(), nullptr);
+      EXPECT_THAT(g_order, ElementsAre("first", "second"));
+      EXPECT_EQ(bctest::evaluate("typeof kept + typeof nested"), "\"undefinedundefined\"");
+    } else {
+      EXPECT_EQ(host()->context(), nullptr);
+      EXPECT_FALSE(host()->evaluateString("1"));
+      EXPECT_THAT(log.take(), ElementsAre("script host: not started"));
+    }
+  }
+}
+
+TEST_F(ScriptHostTest, NestedEvaluationsRunAndTheLatestDeferredRequestWins) {
+  EXPECT_TRUE(host()->evaluateString(
+      "note(ask('evaluate:note(ask(\\'evaluate:note(1 + 1)\\'))'));"
+      " var outer = 1; note(typeof outer);"));
+  EXPECT_THAT(g_notes, ElementsAre("2", "true", "true", "number"));
+  EXPECT_THAT(log.take(), ElementsAre());
+
+  // A reset and then a clean-up leave the host cleaned up; a clean-up and then a start leave it
+  // started afresh. Each runs once, after the outermost script.
+  EXPECT_TRUE(host()->evaluateString("ask('reset'); ask('cleanup');"));
+  EXPECT_EQ(host()->context(), nullptr);
+  ASSERT_TRUE(host()->start());
+  g_order.clear();
+  EXPECT_TRUE(host()->evaluateString("var gone = 1; ask('cleanup'); ask('start');"));
+  EXPECT_THAT(g_order, ElementsAre("first", "second"));
+  EXPECT_EQ(bctest::evaluate("typeof gone"), "\"undefined\"");
+
+  // A script file run from a script counts as nested too.
+  char path[] = "/tmp/script_host_nestedXXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  std::ofstream(path) << "note('from the file'); ask('reset'); note('file goes on');";
+  g_notes.clear();
+  log.take();
+  EXPECT_TRUE(host()->evaluateString(("note(ask('run:" + std::string(path) + "')); note('after');").c_str()));
+  EXPECT_THAT(g_notes, ElementsAre("from the file", "file goes on", "true", "after"));
+  EXPECT_EQ(log.take().size(), 2u);
+  unlink(path);
 }
 
 TEST_F(ScriptHostTest, EvaluatingOrRunningWhileCleanedUpFailsQuietly) {
@@ -145,7 +293,7 @@ void checkNumbers(const std::vector<ConversionCase>& cases) {
   for (const ConversionCase& c : cases) {
     SCOPED_TRACE(c.expression);
     JS::RootedValue value(cx);
-    ASSERT_TRUE(script::ScriptHost::instance()->evaluateString(c.expression, &value));
+    ASSERT_TRUE(bctest::evaluateToValue(c.expression, &value));
     T out{};
     EXPECT_EQ(Convert(cx, value, &out), c.ok);
     if (c.ok) {
@@ -195,8 +343,8 @@ TEST_F(ScriptHostTest, ConvertsTo64BitsThroughTheTextForm) {
 TEST_F(ScriptHostTest, ATextConversionThatThrowsLeavesItsOwnExceptionPending) {
   JSContext* cx = host()->context();
   JS::RootedValue value(cx);
-  ASSERT_TRUE(host()->evaluateString("({toString: function () { throw new Error('mine'); }})",
-                                     &value));
+  ASSERT_TRUE(bctest::evaluateToValue("({toString: function () { throw new Error('mine'); }})",
+                                      &value));
   std::string out;
   EXPECT_FALSE(script::jsvalToStdString(cx, value, &out));
   ASSERT_TRUE(JS_IsExceptionPending(cx));
@@ -225,7 +373,7 @@ TEST_F(ScriptHostTest, ConvertsTextsAsUtf8BothWays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expression);
     JS::RootedValue value(cx);
-    ASSERT_TRUE(host()->evaluateString(c.expression, &value));
+    ASSERT_TRUE(bctest::evaluateToValue(c.expression, &value));
     std::string out;
     ASSERT_TRUE(script::jsvalToStdString(cx, value, &out));
     EXPECT_EQ(out, c.expected);
