@@ -80,10 +80,10 @@ MTRand* generatorOf(JSObject* object) {
   return mapping ? static_cast<MTRand*>(mapping->native) : nullptr;
 }
 
-// The steps that rand, seed and init share: the generator of `this`, then the exact count.
-MTRand* generatorForMethod(JSContext* cx, const JS::CallArgs& args, unsigned count,
-                           const NativeSite& site) {
-  MTRand* generator = generatorOf(thisObject(cx, args));
+// The steps that rand, seed and init share: the generator of `self`, then the exact count.
+MTRand* generatorForMethod(JSContext* cx, const JS::CallArgs& args, JSObject* self,
+                           unsigned count, const NativeSite& site) {
+  MTRand* generator = generatorOf(self);
   if (!generator) {
     script::binding::logAndReport(cx, site, "Invalid Native Object");
     return nullptr;
@@ -99,11 +99,18 @@ MTRand* generatorForMethod(JSContext* cx, const JS::CallArgs& args, unsigned cou
 template <void (MTRand::*Reseed)(unsigned int)>
 bool reseed(JSContext* cx, unsigned argc, JS::Value* vp, const NativeSite& site) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  MTRand* generator = generatorForMethod(cx, args, 1, site);
-  if (!generator) return false;
+  JS::RootedObject self(cx, thisObject(cx, args));
+  if (!generatorForMethod(cx, args, self, 1, site)) return false;
   unsigned int seed;
   if (!script::jsvalToUint32(cx, args[0], &seed)) {
     script::binding::logAndReport(cx, site, "Error processing arguments");
+    return false;
+  }
+  // The conversion may have run script that tied `self` to another generator (ctor) and
+  // deleted the one found above: the seed goes to the generator it holds now.
+  MTRand* generator = generatorOf(self);
+  if (!generator) {
+    script::binding::logAndReport(cx, site, "Invalid Native Object");
     return false;
   }
   (generator->*Reseed)(seed);
@@ -142,7 +149,8 @@ bool js_bramblecovebindings_MTRand_constructor(JSContext* cx, unsigned argc, JS:
 
 bool js_bramblecovebindings_MTRand_rand(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  MTRand* generator = generatorForMethod(cx, args, 0, {__FILE__, __LINE__, __func__});
+  MTRand* generator =
+      generatorForMethod(cx, args, thisObject(cx, args), 0, {__FILE__, __LINE__, __func__});
   if (!generator) return false;
   args.rval().set(script::uint32ToJsval(generator->rand()));
   return true;

@@ -22,7 +22,7 @@ using ::testing::IsEmpty;
 using ::testing::MatchesRegex;
 
 struct Row {
-  const char* snippet;
+  std::string snippet;
   std::string result;
 };
 
@@ -138,6 +138,33 @@ TEST_F(MTRandScriptTest, MisuseFailsWithItsMessages) {
                           MatchesRegex(location +
                                        "js_bramblecovebindings_BramblecoveBindingsC_getTwisterWithSeed"),
                           "Error processing arguments"));
+}
+
+// A seed's conversion runs script, and that script may tie the object to another generator
+// (deleting the one the call began with) or make and drop others: the seed reaches the generator
+// the object holds once the conversion is done, and no other.
+TEST_F(MTRandScriptTest, ScriptRunByTheSeedsConversionCannotPullTheGeneratorAway) {
+  const std::string five = first(5);
+  for (const char* make : {"new MTRand(1)", "BramblecoveBindingsC.getTwisterWithSeed(1)", "MTRand(1)"}) {
+    for (const char* method : {"seed", "init"}) {
+      const std::string prefix =
+          std::string("(function () { var r = ") + make + "; r.rand(); var other; r." + method;
+      run({
+          {prefix + "({ valueOf: function () { r.ctor(); return 5; } }); return r.rand(); })()", five},
+          {prefix + "({ valueOf: function () { r.ctor(); other = new MTRand(5489); gc(); return 5; } });"
+                    " return [r.rand(), other.rand()].join(); })()",
+           "\"" + five + ",3499211612\""},
+          {prefix + "({ valueOf: function () { r." + method + "(7); r.ctor(); r.ctor(); return 5; } });"
+                    " return r.rand(); })()", five},
+          {prefix + "({ valueOf: function () { r.ctor(); throw new Error('no'); } }); })()",
+           "throw: no"},
+      });
+    }
+  }
+  run({{"(function () { var r = new MTRand(1);"
+        "  r.seed({ valueOf: function () { delete MTRand; gc(); return 5; } });"
+        "  return r.rand(); })()", five}});
+  EXPECT_EQ(bctest::evaluate("typeof MTRand"), "\"undefined\"");
 }
 
 TEST_F(MTRandScriptTest, TheClassLooksAsScriptsExpect) {
