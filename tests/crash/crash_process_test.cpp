@@ -526,26 +526,34 @@ TEST_F(WholeCrash, TwoThreadsAtOnceWithTheSameSignal) {
   EXPECT_NE(reports[0].thread, reports[1].thread);
 }
 
-// A handler that returns from a signal that is not a fault stays in force: the next broken pipe
+// A handler that returns from a signal that is not a fault stays in force: the next such signal
 // goes to it again instead of ending the process by the default action.
-TEST_F(WholeCrash, ReturningPreviousHandlerOfABrokenPipeStaysInForce) {
-  ChildResult result = runChild([] {
-    struct sigaction returning {};
-    returning.sa_handler = [](int) {
-      static const char kLine[] = "previous handler returned\n";
-      write(STDERR_FILENO, kLine, sizeof kLine - 1);
-    };
-    sigemptyset(&returning.sa_mask);
-    previousSignalActions[SIGPIPE] = returning;
-    raise(SIGPIPE);
-    raise(SIGPIPE);
-  });
-  EXPECT_TRUE(exitedWith(result, crashtest::kExitDone)) << describe(result);
-  size_t first = result.log.find("previous handler returned\n");
-  ASSERT_NE(first, std::string::npos) << result.log;
-  EXPECT_NE(result.log.find("previous handler returned\n", first + 1), std::string::npos)
-      << result.log;
-  EXPECT_EQ(parseReports(result.report).size(), 1u);
+TEST_F(WholeCrash, ReturningPreviousHandlerOfASignalThatIsNoFaultStaysInForce) {
+  const struct {
+    const char* what;
+    int signal;
+  } cases[] = {{"SIGPIPE", SIGPIPE}, {"SIGSTKFLT", SIGSTKFLT}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int signal = c.signal;
+    ChildResult result = runChild([signal] {
+      struct sigaction returning {};
+      returning.sa_handler = [](int) {
+        static const char kLine[] = "previous handler returned\n";
+        write(STDERR_FILENO, kLine, sizeof kLine - 1);
+      };
+      sigemptyset(&returning.sa_mask);
+      previousSignalActions[signal] = returning;
+      raise(signal);
+      raise(signal);
+    });
+    EXPECT_TRUE(exitedWith(result, crashtest::kExitDone)) << describe(result);
+    size_t first = result.log.find("previous handler returned\n");
+    ASSERT_NE(first, std::string::npos) << result.log;
+    EXPECT_NE(result.log.find("previous handler returned\n", first + 1), std::string::npos)
+        << result.log;
+    EXPECT_EQ(parseReports(result.report).size(), 1u);
+  }
 }
 
 TEST_F(WholeCrash, PreviousActionOfEachKind) {
