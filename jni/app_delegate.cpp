@@ -77,6 +77,6 @@ bool AppDelegate::launch() {
   return true;
 }
 
-void AppDelegate::toBackground() { engine::Director::getInstance()->stopAnimation(); }
+void AppDelegate::toBackground() noexcept { engine::Director::getInstance()->stopAnimation(); }
 
-void AppDelegate::toForeground() { engine::Director::getInstance()->startAnimation(); }
+void AppDelegate::toForeground() noexcept { engine::Director::getInstance()->startAnimation(); }

@@ -15,9 +15,9 @@ class AppDelegate : public engine::Application {
   // callbacks to the script host, starts it and makes it the engine's script engine.
   bool launch() override;
   // Stops the director's animation; nothing else.
-  void toBackground() override;
+  void toBackground() noexcept override;
   // Starts the director's animation; nothing else.
-  void toForeground() override;
+  void toForeground() noexcept override;
 };
 
 // The callbacks that the launch appends to the script host's list, in their order: the

@@ -4,13 +4,16 @@
 
 #include <string>
 
+#include "bridge/jni_entry.h"
 #include "bridge/jni_text.h"
 #include "platform/engine/jni_utility.h"
 
 // A null string is no directory: the one handed over before stays.
 extern "C" JNIEXPORT void JNICALL
 Java_standin_engine_PluginUtility_nativeSetExternalAssetPath(JNIEnv* env, jclass, jstring path) {
-  if (!path) return;
-  const std::string chars = bc::jni::utf8FromJava(env, path);
-  engine::PluginJniUtility::setExternalAssetPath(chars.c_str());
+  bc::jni::guardEntry(env, {"engine", "nativeSetExternalAssetPath"}, [&] {
+    if (!path) return;
+    const std::string chars = bc::jni::utf8FromJava(env, path);
+    engine::PluginJniUtility::setExternalAssetPath(chars.c_str());
+  });
 }

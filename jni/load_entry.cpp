@@ -7,7 +7,8 @@
 #include "platform/engine/jni_utility.h"
 #include "selftest/BramblecoveBindingsC+TestHelpersJNI.h"
 
-extern "C" JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
+// Nothing here can throw: each step stores a pointer.
+extern "C" JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void* /*reserved*/) noexcept {
   engine::JniUtility::setJavaVM(vm);
   engine::PluginJniUtility::setJavaVM(vm);
   BCBindingsJNI::setJavaVM(vm);

@@ -27,7 +27,8 @@ const JSFunctionSpec kBridgeFunctions[] = {BC_BRIDGE_FUNCTIONS(BC_BRIDGE_FUNCTIO
 
 constexpr JSClassOps kBridgeClassOps =
     script::binding::classOpsWithFinalizer(js_bramblecovebindings_BramblecoveBindingsC_finalize);
-constexpr JSClass kBridgeClass = script::binding::classRecord("BramblecoveBindingsC", &kBridgeClassOps);
+constexpr JSClass kBridgeClass =
+    script::binding::classRecord("BramblecoveBindingsC", &kBridgeClassOps);
 
 }  // namespace
 
@@ -63,8 +64,7 @@ const JSFunctionSpec kMTRandMethods[] = {
     BC_GENERATED_FUNCTION_SPEC("rand", js_bramblecovebindings_MTRand_rand, 0),
     BC_GENERATED_FUNCTION_SPEC("init", js_bramblecovebindings_MTRand_init, 1),
     BC_GENERATED_FUNCTION_SPEC("seed", js_bramblecovebindings_MTRand_seed, 1),
-    BC_GENERATED_FUNCTION_SPEC("ctor", js_bramblecovebindings_MTRand_ctor, 0),
-    JS_FS_END};
+    BC_GENERATED_FUNCTION_SPEC("ctor", js_bramblecovebindings_MTRand_ctor, 0), JS_FS_END};
 
 void deleteGenerator(void* native) { delete static_cast<MTRand*>(native); }
 
@@ -81,8 +81,8 @@ MTRand* generatorOf(JSObject* object) {
 }
 
 // The steps that rand, seed and init share: the generator of `self`, then the exact count.
-MTRand* generatorForMethod(JSContext* cx, const JS::CallArgs& args, JSObject* self,
-                           unsigned count, const NativeSite& site) {
+MTRand* generatorForMethod(JSContext* cx, const JS::CallArgs& args, JSObject* self, unsigned count,
+                           const NativeSite& site) {
   MTRand* generator = generatorOf(self);
   if (!generator) {
     script::binding::logAndReport(cx, site, "Invalid Native Object");
@@ -97,8 +97,7 @@ MTRand* generatorForMethod(JSContext* cx, const JS::CallArgs& args, JSObject* se
 }
 
 template <void (MTRand::*Reseed)(unsigned int)>
-bool reseed(JSContext* cx, unsigned argc, JS::Value* vp, const NativeSite& site) {
-  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+bool reseed(JSContext* cx, const JS::CallArgs& args, const NativeSite& site) {
   JS::RootedObject self(cx, thisObject(cx, args));
   if (!generatorForMethod(cx, args, self, 1, site)) return false;
   unsigned int seed;
@@ -118,13 +117,9 @@ bool reseed(JSContext* cx, unsigned argc, JS::Value* vp, const NativeSite& site)
   return true;
 }
 
-}  // namespace
-
-const JSClass* jsb_MTRand_class = nullptr;
-JSObject* jsb_MTRand_prototype = nullptr;
-
-bool js_bramblecovebindings_MTRand_constructor(JSContext* cx, unsigned argc, JS::Value* vp) {
-  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+// The constructor: it builds its own object, called with new or as a plain function.
+bool construct(JSContext* cx, const JS::CallArgs& args) {
+  const unsigned argc = args.length();
   unsigned int seed = MTRand::kDefaultSeed;
   if (argc > 1 || (argc == 1 && !script::jsvalToUint32(cx, args[0], &seed))) {
     JS_ReportErrorUTF8(cx, "wrong number of arguments");
@@ -147,28 +142,10 @@ bool js_bramblecovebindings_MTRand_constructor(JSContext* cx, unsigned argc, JS:
   return true;
 }
 
-bool js_bramblecovebindings_MTRand_rand(JSContext* cx, unsigned argc, JS::Value* vp) {
-  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  MTRand* generator =
-      generatorForMethod(cx, args, thisObject(cx, args), 0, {__FILE__, __LINE__, __func__});
-  if (!generator) return false;
-  args.rval().set(script::uint32ToJsval(generator->rand()));
-  return true;
-}
-
-bool js_bramblecovebindings_MTRand_seed(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return reseed<&MTRand::seed>(cx, argc, vp, {__FILE__, __LINE__, __func__});
-}
-
-bool js_bramblecovebindings_MTRand_init(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return reseed<&MTRand::init>(cx, argc, vp, {__FILE__, __LINE__, __func__});
-}
-
 // Ties `this` to a new default generator. An object that already has one gets the new one in
 // its place (the old one is deleted; a rooted peer stays rooted); objects of other classes are
 // refused, since no finaliser of theirs would ever delete a generator.
-bool js_bramblecovebindings_MTRand_ctor(JSContext* cx, unsigned argc, JS::Value* vp) {
-  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+bool tie(JSContext* cx, const JS::CallArgs& args) {
   args.rval().setUndefined();
   JS::RootedObject self(cx, thisObject(cx, args));
   if (!self || JS::GetClass(self) != &kMTRandClass) {
@@ -185,6 +162,43 @@ bool js_bramblecovebindings_MTRand_ctor(JSContext* cx, unsigned argc, JS::Value*
     script::addMapping(generator, self, deleteGenerator);
   }
   return true;
+}
+
+}  // namespace
+
+const JSClass* jsb_MTRand_class = nullptr;
+JSObject* jsb_MTRand_prototype = nullptr;
+
+bool js_bramblecovebindings_MTRand_constructor(JSContext* cx, unsigned argc, JS::Value* vp) {
+  return script::binding::guardNative(cx,
+                                      [&] { return construct(cx, JS::CallArgsFromVp(argc, vp)); });
+}
+
+bool js_bramblecovebindings_MTRand_rand(JSContext* cx, unsigned argc, JS::Value* vp) {
+  const NativeSite site{__FILE__, __LINE__, __func__};
+  return script::binding::guardNative(cx, [&] {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    MTRand* generator = generatorForMethod(cx, args, thisObject(cx, args), 0, site);
+    if (!generator) return false;
+    args.rval().set(script::uint32ToJsval(generator->rand()));
+    return true;
+  });
+}
+
+bool js_bramblecovebindings_MTRand_seed(JSContext* cx, unsigned argc, JS::Value* vp) {
+  const NativeSite site{__FILE__, __LINE__, __func__};
+  return script::binding::guardNative(
+      cx, [&] { return reseed<&MTRand::seed>(cx, JS::CallArgsFromVp(argc, vp), site); });
+}
+
+bool js_bramblecovebindings_MTRand_init(JSContext* cx, unsigned argc, JS::Value* vp) {
+  const NativeSite site{__FILE__, __LINE__, __func__};
+  return script::binding::guardNative(
+      cx, [&] { return reseed<&MTRand::init>(cx, JS::CallArgsFromVp(argc, vp), site); });
+}
+
+bool js_bramblecovebindings_MTRand_ctor(JSContext* cx, unsigned argc, JS::Value* vp) {
+  return script::binding::guardNative(cx, [&] { return tie(cx, JS::CallArgsFromVp(argc, vp)); });
 }
 
 void js_bramblecovebindings_MTRand_finalize(JS::GCContext*, JSObject* obj) {

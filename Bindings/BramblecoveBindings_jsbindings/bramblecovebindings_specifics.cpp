@@ -9,14 +9,11 @@ namespace {
 
 constexpr unsigned kMaxTexts = 10;
 
-}  // namespace
-
-bool js_bramblecovebindings_BramblecoveBindingsC_getLocalizedString(JSContext* cx, unsigned argc,
-                                                                   JS::Value* vp) {
-  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+bool localizedString(JSContext* cx, const JS::CallArgs& args,
+                     const script::binding::NativeSite& site) {
+  const unsigned argc = args.length();
   if (argc > kMaxTexts + 1) {
-    script::binding::logAndReport(cx, {__FILE__, __LINE__, __func__},
-                                  "Invalid number of arguments.");
+    script::binding::logAndReport(cx, site, "Invalid number of arguments.");
     return false;
   }
   if (argc == 0) {
@@ -25,27 +22,34 @@ bool js_bramblecovebindings_BramblecoveBindingsC_getLocalizedString(JSContext* c
   }
   std::string key;
   if (!script::jsvalToStdString(cx, args[0], &key)) {
-    script::binding::logAndReport(cx, {__FILE__, __LINE__, __func__},
-                                  "Error processing arguments.");
+    script::binding::logAndReport(cx, site, "Error processing arguments.");
     return false;
   }
   // The texts convert from the last argument down; the first failure stops the rest.
   std::string texts[kMaxTexts];
   for (unsigned i = argc - 1; i >= 1; --i) {
     if (!script::jsvalToStdString(cx, args[i], &texts[i - 1])) {
-      script::binding::logAndReport(cx, {__FILE__, __LINE__, __func__},
-                                    "Error processing arguments.");
+      script::binding::logAndReport(cx, site, "Error processing arguments.");
       return false;
     }
   }
   // The list ends at the first null pointer: the unused places are all null.
   const char* list[kMaxTexts + 1] = {};
   for (unsigned i = 0; i + 1 < argc; ++i) list[i] = texts[i].c_str();
-  std::string text = BramblecoveBindingsC::getLocalizedString(
-      key, list[0], list[1], list[2], list[3], list[4], list[5], list[6], list[7], list[8],
-      list[9], list[10]);
+  std::string text = BramblecoveBindingsC::getLocalizedString(key, list[0], list[1], list[2],
+                                                              list[3], list[4], list[5], list[6],
+                                                              list[7], list[8], list[9], list[10]);
   args.rval().set(script::stdStringToJsval(cx, text));
   return true;
+}
+
+}  // namespace
+
+bool js_bramblecovebindings_BramblecoveBindingsC_getLocalizedString(JSContext* cx, unsigned argc,
+                                                                    JS::Value* vp) {
+  const script::binding::NativeSite site{__FILE__, __LINE__, __func__};
+  return script::binding::guardNative(
+      cx, [&] { return localizedString(cx, JS::CallArgsFromVp(argc, vp), site); });
 }
 
 void register_bramblecovebindings_js_extensions(JSContext* cx, JSObject* global) {

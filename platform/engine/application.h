@@ -20,10 +20,10 @@ class Application {
   virtual ~Application();
 
   virtual bool launch() = 0;
-  // The renderer paused.
-  virtual void toBackground() = 0;
-  // The renderer resumed while the director has a GL view.
-  virtual void toForeground() = 0;
+  // The renderer paused. Called from the renderer's JNI entry, so it must not throw.
+  virtual void toBackground() noexcept = 0;
+  // The renderer resumed while the director has a GL view. Must not throw either.
+  virtual void toForeground() noexcept = 0;
   virtual void setAnimationInterval(double seconds);
   virtual Language currentLanguage();
   virtual Platform targetPlatform();

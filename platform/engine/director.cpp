@@ -7,9 +7,9 @@
 
 namespace engine {
 
-Director* Director::getInstance() {
-  static Director* const director = new Director;
-  return director;
+Director* Director::getInstance() noexcept {
+  static Director director;  // allocates nothing, so that no caller sees an exception here
+  return &director;
 }
 
 void Director::setOpenGLView(GLView* view) {
@@ -24,12 +24,12 @@ void Director::setAnimationInterval(double seconds) {
   recordEvent(text);
 }
 
-void Director::stopAnimation() {
+void Director::stopAnimation() noexcept {
   m_animating = false;
   recordEvent("director: stop animation");
 }
 
-void Director::startAnimation() {
+void Director::startAnimation() noexcept {
   m_animating = true;
   recordEvent("director: start animation");
 }

@@ -9,7 +9,7 @@ class GLView;
 class Director {
  public:
   // The one director of the process, made on first use and never destroyed.
-  static Director* getInstance();
+  static Director* getInstance() noexcept;
 
   // Null until the launch hands the view over; the renderer's hook tells a first surface from a
   // re-created one by it.
@@ -19,8 +19,8 @@ class Director {
   void setAnimationInterval(double seconds);
   double animationInterval() const { return m_animationInterval; }
 
-  void stopAnimation();
-  void startAnimation();
+  void stopAnimation() noexcept;
+  void startAnimation() noexcept;
   bool isAnimating() const { return m_animating; }
 
   // Blending, depth test and projection back to the engine's defaults, after a new GL context.

@@ -19,9 +19,13 @@ std::vector<std::string>& lines() {
 
 }  // namespace
 
-void recordEvent(std::string line) {
-  std::lock_guard<std::mutex> lock(logMutex());
-  lines().push_back(std::move(line));
+void recordEvent(std::string_view line) noexcept {
+  try {
+    std::lock_guard<std::mutex> lock(logMutex());
+    lines().emplace_back(line);
+  } catch (...) {
+    // Out of memory, or the lock could not be had: the line is lost, nothing else.
+  }
 }
 
 std::vector<std::string> takeEvents() {

@@ -17,7 +17,7 @@ void FileUtils::setSearchPaths(std::vector<std::string> searchPaths) {
   // Each entry quoted, so that an empty one shows.
   std::string event = "file utils: search paths";
   for (const std::string& path : searchPaths) event += " \"" + path + "\"";
-  recordEvent(std::move(event));
+  recordEvent(event);
   m_searchPaths = std::move(searchPaths);
 }
 

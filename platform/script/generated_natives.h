@@ -43,16 +43,17 @@
 #include "platform/script/engine.h"
 #include "platform/script/registry.h"
 
-// An operation of an overloaded name, picked by its function type: BC_OVERLOAD(bool(), F::isGameWon).
+// An operation of an overloaded name, picked by its function type:
+// BC_OVERLOAD(bool(), F::isGameWon).
 #define BC_OVERLOAD(type, function) static_cast<::script::binding::FunctionPointer<type>>(&function)
 
 // Defines `bool name(JSContext*, unsigned, JS::Value*)` from a row.
-#define BC_DEFINE_GENERATED_NATIVE(name, nargs, ...)                                       \
-  bool name(JSContext* cx, unsigned argc, JS::Value* vp) {                                 \
-    static_assert(::script::binding::minArity<__VA_ARGS__>() == (nargs),                   \
-                  "nargs of " #name " differs from its operations");                      \
-    return ::script::binding::generatedNative<__VA_ARGS__>(cx, argc, vp,                   \
-                                                           {__FILE__, __LINE__, #name});   \
+#define BC_DEFINE_GENERATED_NATIVE(name, nargs, ...)                                     \
+  bool name(JSContext* cx, unsigned argc, JS::Value* vp) {                               \
+    static_assert(::script::binding::minArity<__VA_ARGS__>() == (nargs),                 \
+                  "nargs of " #name " differs from its operations");                     \
+    return ::script::binding::generatedNative<__VA_ARGS__>(cx, argc, vp,                 \
+                                                           {__FILE__, __LINE__, #name}); \
   }
 
 // The static-function entry of a generated native: enumerable and permanent (writable, and not
@@ -78,6 +79,22 @@ void logError(const NativeSite& site, const char* message);
 void logAndReport(JSContext* cx, const NativeSite& site, const char* message);
 // "Unexpected number of arguments: %d".
 void reportArgumentCount(JSContext* cx, unsigned argc);
+
+// From inside a catch handler: the exception being handled becomes the script's error. An
+// allocation failure (a huge text, say) is the engine's own out-of-memory report; anything else
+// a script error with the exception's text.
+void reportNativeFailure(JSContext* cx) noexcept;
+
+// Runs a native's body so that no C++ exception unwinds into the engine's frames.
+template <class Body>
+bool guardNative(JSContext* cx, Body&& body) noexcept {
+  try {
+    return std::forward<Body>(body)();
+  } catch (...) {
+    reportNativeFailure(cx);
+    return false;
+  }
+}
 
 template <class T>
 struct Form;
@@ -164,7 +181,7 @@ template <auto... Operations>
 constexpr unsigned minArity() {
   unsigned least = ~0u;
   ((least = Signature<decltype(Operations)>::arity < least ? Signature<decltype(Operations)>::arity
-                                                            : least),
+                                                           : least),
    ...);
   return least;
 }
@@ -209,8 +226,8 @@ bool convertAll(JSContext* cx, const JS::CallArgs& args, Values& values,
 template <class Values, std::size_t... I>
 bool convertUntilFailure(JSContext* cx, const JS::CallArgs& args, Values& values,
                          std::index_sequence<I...>) {
-  bool ok = (Form<std::tuple_element_t<I, Values>>::convert(cx, args[I], &std::get<I>(values)) &&
-             ...);
+  bool ok =
+      (Form<std::tuple_element_t<I, Values>>::convert(cx, args[I], &std::get<I>(values)) && ...);
   if (!ok) JS_ClearPendingException(cx);
   return ok;
 }
@@ -246,14 +263,16 @@ bool tryOverload(JSContext* cx, const JS::CallArgs& args) {
 
 template <auto... Operations>
 bool generatedNative(JSContext* cx, unsigned argc, JS::Value* vp, const NativeSite& site) {
-  if constexpr (sizeof...(Operations) == 1) {
-    return singleSignature<Operations...>(cx, argc, vp, site);
-  } else {
-    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    if ((tryOverload<Operations>(cx, args) || ...)) return true;
-    reportArgumentCount(cx, argc);
-    return false;
-  }
+  return guardNative(cx, [&] {
+    if constexpr (sizeof...(Operations) == 1) {
+      return singleSignature<Operations...>(cx, argc, vp, site);
+    } else {
+      JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+      if ((tryOverload<Operations>(cx, args) || ...)) return true;
+      reportArgumentCount(cx, argc);
+      return false;
+    }
+  });
 }
 
 // The constructor of a class without instances: fails without a message.

@@ -56,8 +56,8 @@ TEST(GLViewTest, ZeroDesignSizeIsIgnoredNegativeIsNot) {
 class CountingApp : public engine::Application {
  public:
   bool launch() override { return ++launches > 0; }
-  void toBackground() override {}
-  void toForeground() override {}
+  void toBackground() noexcept override {}
+  void toForeground() noexcept override {}
   int launches = 0;
 };
 
