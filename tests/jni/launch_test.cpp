@@ -3,6 +3,7 @@
 // an external asset directory over first; JavaHostFirstTest's makes the host from Java first,
 // hands nothing over and gets no canvas height. In the armhf build each runs as one process, in
 // declaration order.
+#include <android/log_sink.h>
 #include <gmock/gmock.h>
 #include <jni.h>
 #include <stdlib.h>
@@ -27,6 +28,7 @@
 #include "platform/script/script_host.h"
 #include "tests/jni/java_engine.h"
 #include "tests/script/script_fixture.h"
+#include "tests/support/allocation_failure.h"
 #include "tests/support/jvm.h"
 
 namespace {
@@ -285,6 +287,117 @@ TEST_F(LaunchTest, AHandleThatIsNotTheHostsIsRefused) {
   const std::string refused = "script host: no host with handle " + std::to_string(foreign);
   EXPECT_THAT(log.take(), ElementsAre(refused, refused, refused, refused, refused,
                                       "script host: no host with handle 0"));
+}
+
+// A Java host method that cleans up, resets or starts the script host while a script's host call
+// runs (an app's handler of returnToGameList tears the game down): the script goes on, and the
+// host carries the request out when the entry's script returns, before the entry returns.
+TEST_F(LaunchTest, AHostCallThatCleansUpResetsOrStartsTheHostWaitsForTheScript) {
+  const jlong host = handle();
+  struct Case {
+    const char* action;
+    std::string asked;
+    bool startedAfter;
+  } cases[] = {{"cleanup", "clean-up", false}, {"reset", "reset", true}, {"start", "start", true}};
+  const std::string script =
+      "var kept = 1; BramblecoveBindingsC.returnToGameList();"
+      " BramblecoveBindingsC.sendMove(String(kept), 'after');";
+  writeFile(folders().external + "/leaves.js", script);
+  for (bool fromFile : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.action) + (fromFile ? " from a script file" : " from a text"));
+      bctest::EngineLogCapture log;
+      bctest::host::reset();
+      bctest::host::setCallBack("returnToGameList", c.action);
+      engine::takeEvents();
+      if (fromFile) {
+        EXPECT_TRUE(java::nativeRunScript(host, "leaves.js"));
+      } else {
+        java::nativeEvaluateString(host, std::u16string(script.begin(), script.end()).c_str());
+      }
+      EXPECT_THAT(bctest::host::takeCalls(),
+                  ElementsAre("returnToGameList()", "sendMove(\"1\",\"after\")"))
+          << "the script went on after the host call";
+      EXPECT_THAT(log.take(),
+                  ElementsAre("script host: " + c.asked + " deferred until the running script returns",
+                              "script host: the running script returned; carrying out the " + c.asked));
+      if (c.startedAfter) {
+        EXPECT_THAT(engine::takeEvents(), ElementsAreArray(kBindingEvents));
+        EXPECT_EQ(evaluate("typeof kept"), "\"undefined\"") << "a new global";
+      } else {
+        EXPECT_EQ(ScriptHost::instance()->context(), nullptr);
+        java::nativeStart(host);
+      }
+      // The next script runs normally.
+      bctest::host::reset();
+      EXPECT_TRUE(java::nativeRunScript(host, "game.js"));
+      EXPECT_EQ(evaluate("where + typeof BramblecoveBindingsC.getLocalizedString"),
+                "\"externalfunction\"");
+    }
+  }
+  // Nested evaluation and runs from inside a host call go on working.
+  bctest::host::reset();
+  bctest::host::setCallBack("getConfig", "evaluate:var nested = 'yes';");
+  bctest::host::setCallBack("getGameData", "run:game.js");
+  java::nativeEvaluateString(host, u"BramblecoveBindingsC.getConfig(); BramblecoveBindingsC.getGameData();"
+                                   u" var seen = nested + where;");
+  EXPECT_EQ(evaluate("seen"), "\"yesexternal\"");
+  bctest::host::reset();
+  unlink((folders().external + "/leaves.js").c_str());
+}
+
+// Code below an entry that runs out of memory (copying a huge text) leaves an OutOfMemoryError
+// for the entry's Java caller, and the host goes on working; below a script's host call it is
+// the script's out-of-memory error instead, and Java receives nothing.
+TEST_F(LaunchTest, AnAllocationFailureBelowAnEntryBecomesAnOutOfMemoryError) {
+  const jlong host = handle();
+  JNIEnv* env = bctest::env();
+  jclass scriptHost = env->FindClass("standin/engine/ScriptHost");
+  jmethodID evaluateString =
+      env->GetStaticMethodID(scriptHost, "nativeEvaluateString", "(JLjava/lang/String;)V");
+  jmethodID runScript =
+      env->GetStaticMethodID(scriptHost, "nativeRunScript", "(JLjava/lang/String;)Z");
+  const std::u16string big = u"var big = '" + std::u16string(1 << 21, u'x') + u"';";
+  jstring bigScript = env->NewString(reinterpret_cast<const jchar*>(big.data()),
+                                     static_cast<jsize>(big.size()));
+  writeFile(folders().root + "/big.js", std::string(big.begin(), big.end()));
+  jstring bigFile = env->NewStringUTF((folders().root + "/big.js").c_str());
+  std::vector<std::string> lines;
+  android_stub::setLogSink(
+      [](int, const char* tag, const char* message, void* out) {
+        static_cast<std::vector<std::string>*>(out)->push_back(std::string(tag) + ": " + message);
+      },
+      &lines);
+  jboolean ran;
+  {
+    bctest::FailLargeAllocations failing(1 << 20);
+    env->CallStaticVoidMethod(scriptHost, evaluateString, host, bigScript);
+    EXPECT_EQ(bctest::takePendingException(), "java.lang.OutOfMemoryError: out of memory in native code");
+    ran = env->CallStaticBooleanMethod(scriptHost, runScript, host, bigFile);
+    EXPECT_EQ(bctest::takePendingException(), "java.lang.OutOfMemoryError: out of memory in native code");
+  }
+  android_stub::setLogSink(nullptr, nullptr);
+  EXPECT_FALSE(ran);
+  EXPECT_THAT(lines, testing::IsSupersetOf({"engine: nativeEvaluateString: out of memory",
+                                            "engine: nativeRunScript: out of memory"}));
+  EXPECT_EQ(evaluate("typeof big"), "\"undefined\"");
+  env->CallStaticVoidMethod(scriptHost, evaluateString, host, bigScript);
+  EXPECT_EQ(bctest::takePendingException(), "");
+  EXPECT_EQ(evaluate("big.length"), std::to_string(1 << 21)) << "the same entry works again";
+
+  bctest::host::reset();
+  bctest::host::setStringUtf16("getGameData", std::u16string(1 << 21, u'y'));
+  {
+    bctest::FailLargeAllocations failing(1 << 20);
+    java::nativeEvaluateString(host, u"var got; try { BramblecoveBindingsC.getGameData(); got = 'no'; }"
+                                     u" catch (e) { got = e; } BramblecoveBindingsC.sendMove(got, 'x');");
+  }
+  EXPECT_THAT(bctest::host::takeCalls(), ElementsAre("getGameData()", "sendMove(\"out of memory\",\"x\")"));
+  bctest::host::reset();
+  env->DeleteLocalRef(bigFile);
+  env->DeleteLocalRef(bigScript);
+  env->DeleteLocalRef(scriptHost);
+  unlink((folders().root + "/big.js").c_str());
 }
 
 // ---- A host made from Java before the launch; no hand-over; no bridge host class, so no

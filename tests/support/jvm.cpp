@@ -267,6 +267,11 @@ void setStringUtf16(const char* m, const std::u16string& units) {
   env()->DeleteLocalRef(value);
 }
 void setThrows(const char* m) { setResult("setThrows", "(Ljava/lang/String;)V", m); }
+void setCallBack(const char* m, const char* action) {
+  jstring value = env()->NewStringUTF(action);
+  setResult("setCallBack", "(Ljava/lang/String;Ljava/lang/String;)V", m, value);
+  env()->DeleteLocalRef(value);
+}
 
 std::vector<std::string> takeCalls() {
   JNIEnv* e = env();

@@ -46,6 +46,9 @@ void setString(const char* method, const char* value);  // null: the method retu
 // A Java string made from UTF-16 units, independently of the library's conversions.
 void setStringUtf16(const char* method, const std::u16string& units);
 void setThrows(const char* method);
+// Makes the method call back into the script host's Java entries while it runs: "reset",
+// "cleanup", "start", "evaluate:<text>" or "run:<path>" (standin.Host.setCallBack).
+void setCallBack(const char* method, const char* action);
 // The recorded calls since the last reset or take, e.g. "trackCount(\"a\",null,false,3)".
 std::vector<std::string> takeCalls();
 // System.err capture: what the VM's exception descriptions print.

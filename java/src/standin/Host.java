@@ -27,6 +27,7 @@ public final class Host {
 
     private static final Map<String, Object> results = new HashMap<>();
     private static final Set<String> throwing = new HashSet<>();
+    private static final Map<String, String> callBacks = new HashMap<>();
     private static final List<String> calls = new ArrayList<>();
     private static Backend backend;
     private static boolean echo;
@@ -38,6 +39,7 @@ public final class Host {
     public static synchronized void reset() {
         results.clear();
         throwing.clear();
+        callBacks.clear();
         calls.clear();
         backend = null;
     }
@@ -51,6 +53,13 @@ public final class Host {
 
     /** Makes the method throw a RuntimeException from now on. */
     public static synchronized void setThrows(String method) { throwing.add(method); }
+
+    /**
+     * Makes the method call back into the native script host while it runs, as an app's handler
+     * does: "reset", "cleanup" or "start" call that entry; "evaluate:" followed by a text
+     * evaluates it; "run:" followed by a path runs that script file.
+     */
+    public static synchronized void setCallBack(String method, String action) { callBacks.put(method, action); }
 
     public static synchronized void setBackend(Backend answers) { backend = answers; }
     public static synchronized Backend getBackend() { return backend; }
@@ -95,6 +104,7 @@ public final class Host {
     private static Object call(String method, Object[] args) {
         Backend answers;
         Object result;
+        String callBack;
         synchronized (Host.class) {
             String line = method + "(" + render(args) + ")";
             calls.add(line);
@@ -102,10 +112,22 @@ public final class Host {
             if (throwing.contains(method)) throw new RuntimeException("host method " + method + " failed");
             result = results.get(method);
             answers = backend;
+            callBack = callBacks.get(method);
         }
+        if (callBack != null) callBack(callBack);
         if (result == NULL) return null;
         if (result != null || answers == null) return result;
         return answers.answer(method, args);
+    }
+
+    private static void callBack(String action) {
+        long host = standin.engine.ScriptHost.nativeGetInstance();
+        if (action.equals("reset")) standin.engine.ScriptHost.nativeReset(host);
+        else if (action.equals("cleanup")) standin.engine.ScriptHost.nativeCleanup(host);
+        else if (action.equals("start")) standin.engine.ScriptHost.nativeStart(host);
+        else if (action.startsWith("evaluate:")) standin.engine.ScriptHost.nativeEvaluateString(host, action.substring(9));
+        else if (action.startsWith("run:")) standin.engine.ScriptHost.nativeRunScript(host, action.substring(4));
+        else throw new IllegalArgumentException("unknown call-back " + action);
     }
 
     static String render(Object[] args) {
