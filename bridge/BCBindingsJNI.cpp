@@ -32,13 +32,6 @@ float wholeCanvasHeight(float height) {
 
 void BCBindingsJNI::setJavaVM(JavaVM* vm) { javaVM = vm; }
 
-bool BCBindingsJNI::findStaticMethod(StaticMethodRef& ref, const char* method,
-                                     const char* signature) {
-  return bc::jni::findStaticMethod(kHost, ref, method, signature);
-}
-
-void BCBindingsJNI::checkJavaException(JNIEnv* env) { bc::jni::checkJavaException(kHost, env); }
-
 #define BC_DEFINE_JNI_MEMBER_Generated(F, operation, member, ...)                     \
   BC_JNI_RESULT(F) BCBindingsJNI::member(BC_PARAMS(BC_JNI_PARAM, __VA_ARGS__)) {      \
     using Family = family::F;                                                         \
@@ -72,41 +65,11 @@ void BCBindingsJNI::jniTrackAssociate(long long id, const std::string& a0, const
 }
 
 std::string BCBindingsJNI::jniGetLocalizedString(const std::string& key, va_list texts) {
-  StaticMethodRef ref;
-  if (!findStaticMethod(ref, "getLocalizedString",
-                        "(Ljava/lang/String;[Ljava/lang/String;)Ljava/lang/String;"))
-    return {};
-  JNIEnv* env = ref.env;
-
-  constexpr int kMaxTexts = 10;
-  const char* list[kMaxTexts];
-  int count = 0;
-  while (count < kMaxTexts) {
-    const char* text = va_arg(texts, const char*);
-    if (!text) break;
-    list[count++] = text;
-  }
-
-  // Each step runs only while nothing is pending: a failure (out of memory) skips the rest and
-  // is handed over like an exception of the host method.
-  jobject result = nullptr;
-  jclass stringClass = env->FindClass("java/lang/String");
-  jobjectArray array = stringClass ? env->NewObjectArray(count, stringClass, nullptr) : nullptr;
-  for (int i = 0; array && i < count && !env->ExceptionCheck(); ++i) {
-    LocalRef<jstring> text(env, newJavaString(env, list[i]));
-    if (text.get()) env->SetObjectArrayElement(array, i, text.get());
-  }
-  jstring javaKey = env->ExceptionCheck() ? nullptr : newJavaString(env, key);
-  if (javaKey && array && !env->ExceptionCheck())
-    result = env->CallStaticObjectMethod(ref.classRef, ref.methodId, javaKey, array);
-  checkJavaException(env);
-  env->DeleteLocalRef(ref.classRef);
-  if (javaKey) env->DeleteLocalRef(javaKey);
-  if (array) env->DeleteLocalRef(array);
-  if (stringClass) env->DeleteLocalRef(stringClass);
-
-  LocalRef<jstring> localized(env, static_cast<jstring>(result));
-  std::string out = utf8FromJava(env, localized.get());
-  endCall(ref);
-  return out;
+  struct Copy {
+    va_list list;
+    ~Copy() { va_end(list); }
+  } copy;
+  va_copy(copy.list, texts);
+  return valueOrFallback<family::String>(
+      invokeStatic<family::String>(kHost, "getLocalizedString", key, TextList{&copy.list}));
 }

@@ -26,9 +26,4 @@ class BCBindingsJNI {
   // "getLocalizedString": the key and up to ten texts from `texts`, a list of const char*
   // ended by a null pointer. Texts after the tenth are never read.
   static std::string jniGetLocalizedString(const std::string& key, va_list texts);
-
- private:
-  using StaticMethodRef = bc::jni::StaticMethodRef;
-  static bool findStaticMethod(StaticMethodRef& ref, const char* method, const char* signature);
-  static void checkJavaException(JNIEnv* env);
 };

@@ -26,14 +26,21 @@ void logLine(const HostClass& host, const char* LookupLines::*line,
     __android_log_print(ANDROID_LOG_DEBUG, host.lines->tag, host.lines->*line, argument);
 }
 
-void raiseAgain(JNIEnv* env, jthrowable held) {
-  if (!held) return;
-  if (env->ExceptionCheck()) env->ExceptionClear();  // the first exception wins
-  env->Throw(held);
-  env->DeleteLocalRef(held);
+}  // namespace
+
+HeldException::~HeldException() {
+  if (!m_thrown) return;
+  if (m_env->ExceptionCheck()) m_env->ExceptionClear();  // the first exception wins
+  m_env->Throw(m_thrown);
+  m_env->DeleteLocalRef(m_thrown);
 }
 
-}  // namespace
+void HeldException::holdPending(JNIEnv* env) {
+  if (!env->ExceptionCheck()) return;
+  m_env = env;
+  m_thrown = env->ExceptionOccurred();
+  env->ExceptionClear();
+}
 
 bool findStaticMethod(const HostClass& host, StaticMethodRef& ref, const char* method,
                       const char* signature) {
@@ -47,28 +54,23 @@ bool findStaticMethod(const HostClass& host, StaticMethodRef& ref, const char* m
   if (got == JNI_EDETACHED && attached == JNI_OK) detachAtThreadExit(vm);
   if (!env) return false;
 
-  jthrowable held = nullptr;
-  if (env->ExceptionCheck()) {
-    held = env->ExceptionOccurred();
-    env->ExceptionClear();
-  }
-
-  jclass classRef = env->FindClass(host.className);
-  if (!classRef) {
+  ref.heldException.holdPending(env);
+  LocalRef<jclass> classRef(env, env->FindClass(host.className));
+  if (!classRef.get()) {
     logLine(host, &LookupLines::classMissing, host.className);
     env->ExceptionClear();
-    raiseAgain(env, held);
     return false;
   }
-  jmethodID methodId = env->GetStaticMethodID(classRef, method, signature);
+  jmethodID methodId = env->GetStaticMethodID(classRef.get(), method, signature);
   if (!methodId) {
     logLine(host, &LookupLines::methodMissing, method);
-    env->DeleteLocalRef(classRef);
+    classRef = {};
     env->ExceptionClear();
-    raiseAgain(env, held);
     return false;
   }
-  ref = StaticMethodRef{env, classRef, methodId, held};
+  ref.env = env;
+  ref.classRef = std::move(classRef);
+  ref.methodId = methodId;
   return true;
 }
 
@@ -86,7 +88,5 @@ void checkJavaException(const HostClass& host, JNIEnv* env) {
   env->ThrowNew(illegalState, host.exceptionText);
   env->DeleteLocalRef(illegalState);
 }
-
-void endCall(StaticMethodRef& ref) { raiseAgain(ref.env, ref.heldException); }
 
 }  // namespace bc::jni

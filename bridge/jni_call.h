@@ -9,6 +9,7 @@
 
 #include <jni.h>
 
+#include <cstdarg>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -18,16 +19,60 @@
 
 namespace bc::jni {
 
-// One lookup's result. It lives on the stack of the call that made it.
+// A local reference that is deleted when the holder goes.
+template <class T>
+class LocalRef {
+ public:
+  LocalRef() = default;
+  LocalRef(JNIEnv* env, T ref) : m_env(env), m_ref(ref) {}
+  LocalRef(LocalRef&& other) noexcept
+      : m_env(other.m_env), m_ref(std::exchange(other.m_ref, nullptr)) {}
+  LocalRef& operator=(LocalRef&& other) noexcept {
+    if (this != &other) {
+      release();
+      m_env = other.m_env;
+      m_ref = std::exchange(other.m_ref, nullptr);
+    }
+    return *this;
+  }
+  LocalRef(const LocalRef&) = delete;
+  LocalRef& operator=(const LocalRef&) = delete;
+  ~LocalRef() { release(); }
+  T get() const { return m_ref; }
+
+ private:
+  void release() {
+    if (m_ref) m_env->DeleteLocalRef(m_ref);
+  }
+  JNIEnv* m_env = nullptr;
+  T m_ref = nullptr;
+};
+
+// An exception that was already pending when a call began (a script going on after a failed
+// host call, say). JNI allows no call while one is pending, so the call holds it aside and its
+// holder raises it again when the call ends, on every path: the call still reaches Java, and the
+// first exception is the one the Java caller receives.
+class HeldException {
+ public:
+  HeldException() = default;
+  HeldException(const HeldException&) = delete;
+  HeldException& operator=(const HeldException&) = delete;
+  ~HeldException();
+  // Takes the pending exception, if there is one, and clears it.
+  void holdPending(JNIEnv* env);
+
+ private:
+  JNIEnv* m_env = nullptr;
+  jthrowable m_thrown = nullptr;
+};
+
+// One lookup's result. It lives on the stack of the call that made it; what it holds is
+// released when it goes, the held exception last.
 struct StaticMethodRef {
-  JNIEnv* env;
-  jclass classRef;  // local reference, deleted by the call after the Java call
-  jmethodID methodId;
-  // An exception that was already pending when the call began (a script going on after a failed
-  // host call, say). JNI allows no call while one is pending, so the call holds it aside and
-  // raises it again when it ends: the call still reaches Java, and the first exception is the
-  // one the Java caller receives.
-  jthrowable heldException;
+  JNIEnv* env = nullptr;
+  LocalRef<jclass> classRef;
+  jmethodID methodId = nullptr;
+  HeldException heldException;
 };
 
 // Log lines of a layer's lookup (the bridge has none). Formats take the class or method name.
@@ -47,7 +92,8 @@ struct HostClass {
   const LookupLines* lines;  // null: the lookup writes no log lines
 };
 
-// Fills `ref` and returns true, or returns false with nothing pending and `ref` untouched.
+// Fills `ref` and returns true, or returns false with `ref` holding at most the exception that
+// was pending before (raised again when `ref` goes).
 bool findStaticMethod(const HostClass& host, StaticMethodRef& ref, const char* method,
                       const char* signature);
 
@@ -55,28 +101,6 @@ bool findStaticMethod(const HostClass& host, StaticMethodRef& ref, const char* m
 // IllegalStateException with the layer's text is left pending in its place.
 void checkJavaException(const HostClass& host, JNIEnv* env);
 
-// The last step of every call that passed its lookup: raises the held exception again.
-void endCall(StaticMethodRef& ref);
-
-// A local reference that is deleted when the holder goes.
-template <class T>
-class LocalRef {
- public:
-  LocalRef(JNIEnv* env, T ref) : m_env(env), m_ref(ref) {}
-  LocalRef(LocalRef&& other) noexcept
-      : m_env(other.m_env), m_ref(std::exchange(other.m_ref, nullptr)) {}
-  LocalRef(const LocalRef&) = delete;
-  LocalRef& operator=(const LocalRef&) = delete;
-  LocalRef& operator=(LocalRef&&) = delete;
-  ~LocalRef() {
-    if (m_ref) m_env->DeleteLocalRef(m_ref);
-  }
-  T get() const { return m_ref; }
-
- private:
-  JNIEnv* m_env;
-  T m_ref;
-};
 
 // ---- Compile-time JNI signatures ----
 
@@ -108,6 +132,13 @@ struct NullIfEmpty {
 };
 // The constant Java boolean false.
 struct JavaFalse {};
+// A Java String[] of the texts in a va_list of const char*, read up to a null pointer and at
+// most kMaxTexts of them. The list is read when the argument is made, so after the lookup: a
+// failed lookup reads nothing.
+struct TextList {
+  static constexpr int kMaxTexts = 10;
+  va_list* texts;
+};
 
 template <class T>
 struct JavaArg;
@@ -151,6 +182,37 @@ struct JavaArg<NullIfEmpty> {
   }
 };
 
+template <>
+struct JavaArg<TextList> {
+  // The array goes before the class of its elements.
+  struct Array {
+    LocalRef<jclass> elementClass;
+    LocalRef<jobjectArray> array;
+  };
+  using Code = Join<Chars<'['>, StringCode>::type;
+  static Array toJava(JNIEnv* env, const TextList& list, bool& failed) {
+    Array made;
+    if (failed) return made;
+    const char* texts[TextList::kMaxTexts];
+    int count = 0;
+    while (count < TextList::kMaxTexts) {
+      const char* text = va_arg(*list.texts, const char*);
+      if (!text) break;
+      texts[count++] = text;
+    }
+    made.elementClass = {env, env->FindClass("java/lang/String")};
+    if (made.elementClass.get())
+      made.array = {env, env->NewObjectArray(count, made.elementClass.get(), nullptr)};
+    failed = !made.array.get();
+    for (int i = 0; !failed && i < count; ++i) {
+      const LocalRef<jstring> text(env, newJavaString(env, texts[i]));
+      failed = !text.get();
+      if (!failed) env->SetObjectArrayElement(made.array.get(), i, text.get());
+    }
+    return made;
+  }
+};
+
 template <class T>
 T raw(T value) {
   return value;
@@ -159,6 +221,7 @@ template <class T>
 T raw(const LocalRef<T>& ref) {
   return ref.get();
 }
+inline jobjectArray raw(const JavaArg<TextList>::Array& made) { return made.array.get(); }
 
 // ---- Families: the JNI call, the native result and the default of each result kind ----
 
@@ -192,15 +255,18 @@ constexpr const char* signatureOf() {
               typename Family::Code>::type::value;
 }
 
-// What a call came to: whether it passed its lookup (and so reached Java), and the result.
+// What a call came to: whether it passed its lookup, whether the Java method was called (no
+// Java string failed to be made), and the result.
 template <class Native>
 struct Outcome {
   bool reached = false;
+  bool called = false;
   Native value{};
 };
 template <>
 struct Outcome<void> {
   bool reached = false;
+  bool called = false;
 };
 
 // The outcome's value, or the family's default when the call did not reach Java.
@@ -211,7 +277,9 @@ typename Family::Native valueOrFallback(const Outcome<typename Family::Native>& 
 }
 
 // The per-call sequence: lookup; Java strings for the text arguments; the call; the exception
-// check; the class reference and then the strings deleted; the result converted.
+// check; the class reference and then the strings deleted; the result converted; the exception
+// held at the lookup raised again. Every reference is owned by a holder declared so that it goes
+// at its step, and on every other path (a failed lookup, an exception of our own) as well.
 template <class Family, class... Args>
 Outcome<typename Family::Native> invokeStatic(const HostClass& host, const char* method,
                                               const Args&... args) {
@@ -222,33 +290,34 @@ Outcome<typename Family::Native> invokeStatic(const HostClass& host, const char*
   outcome.reached = true;
   JNIEnv* env = ref.env;
 
-  using JavaResult = decltype(Family::call(env, ref.classRef, ref.methodId));
+  using JavaResult = decltype(Family::call(env, ref.classRef.get(), ref.methodId));
   [[maybe_unused]] std::conditional_t<std::is_void_v<JavaResult>, int, JavaResult> result{};
   {
     // Braces: the arguments are converted left to right.
     bool failed = false;
     std::tuple<decltype(JavaArg<Args>::toJava(env, args, failed))...> javaArgs{
         JavaArg<Args>::toJava(env, args, failed)...};
+    // Declared after the strings, so that it is deleted before them.
+    const LocalRef<jclass> classRef = std::move(ref.classRef);
     if (!failed) {
       std::apply(
           [&](const auto&... a) {
             if constexpr (std::is_void_v<Native>)
-              Family::call(env, ref.classRef, ref.methodId, raw(a)...);
+              Family::call(env, classRef.get(), ref.methodId, raw(a)...);
             else
-              result = Family::call(env, ref.classRef, ref.methodId, raw(a)...);
+              result = Family::call(env, classRef.get(), ref.methodId, raw(a)...);
           },
           javaArgs);
+      outcome.called = true;
     }
     checkJavaException(host, env);
-    env->DeleteLocalRef(ref.classRef);
   }
   if constexpr (std::is_same_v<Native, std::string>) {
-    LocalRef<jstring> text(env, static_cast<jstring>(result));
+    const LocalRef<jstring> text(env, static_cast<jstring>(result));
     outcome.value = utf8FromJava(env, text.get());
   } else if constexpr (!std::is_void_v<Native>) {
     outcome.value = result;
   }
-  endCall(ref);
   return outcome;
 }
 

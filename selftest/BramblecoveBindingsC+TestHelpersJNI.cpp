@@ -21,13 +21,14 @@ const LookupLines kLookupLines{
 const HostClass kHelpers{&javaVM, "com/tovik/example/test/BramblecoveBindingsC_TestHelpers",
                          "Exception in BramblecoveBindingsC+TestHelpersJNI.", &kLookupLines};
 
-// The per-call sequence of the bridge, with this layer's lines: the failure line when the lookup
-// fails, the success line (with the 64-bit result) once the call is done.
+// The per-call sequence of the bridge, with this layer's lines: the failure line when Java was
+// not called (the lookup failed, or a Java string could not be made), the success line (with
+// the 64-bit result) once the call is done.
 template <class Family, class... Args>
 typename Family::Native call(const char* method, const char* successLine, const char* failureLine,
                              const Args&... args) {
   auto outcome = invokeStatic<Family>(kHelpers, method, args...);
-  if (!outcome.reached) {
+  if (!outcome.called) {
     __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s", failureLine);
     return Family::fallback();
   }

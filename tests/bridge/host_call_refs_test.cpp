@@ -2,13 +2,16 @@
 // reference a call makes is deleted before it returns, on every path; no JNI function but the
 // exception and release functions runs while an exception is pending; a yes/no answer other
 // than 0 or 1 still reads as true.
+#include <android/log_sink.h>
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <new>
 
 #include "bridge/BCBindingsJNI.h"
 #include "bridge/BramblecoveBindingsC.h"
 #include "selftest/BramblecoveBindingsC+TestHelpersJNI.h"
+#include "tests/support/allocation_failure.h"
 #include "tests/support/fake_jni.h"
 #include "tests/bridge/members.h"
 
@@ -116,6 +119,61 @@ TEST_F(FakeJniTest, StringThatCannotBeMadeSkipsTheCallAndIsHandedOver) {
   EXPECT_THAT(jni.liveLocalRefs(), IsEmpty());
   EXPECT_THAT(jni.callsWhilePending, IsEmpty());
   EXPECT_EQ(jni.pendingException(), "java.lang.IllegalStateException: Exception in BCBindingsJNI.");
+}
+
+// The test helpers' layer says so when Java was not called: the row's failure line, and -1 from
+// a 64-bit row, not the success line and the value of a call that never happened.
+TEST_F(FakeJniTest, HelperCallWhoseStringCannotBeMadeLogsItsFailureLine) {
+  std::vector<std::string> lines;
+  android_stub::setLogSink(
+      [](int, const char*, const char* message, void* out) {
+        static_cast<std::vector<std::string>*>(out)->push_back(message);
+      },
+      &lines);
+  jni.stringsFail = true;
+  jni.longResult = 7;
+  EXPECT_EQ(BramblecoveBindingsC_TestHelpersJNI::jniCreateMockUser("testUser", 99), -1);
+  BramblecoveBindingsC_TestHelpersJNI::jniSendMockChatMessage("hi");
+  EXPECT_EQ(jni.pendingException(),
+            "java.lang.IllegalStateException: Exception in BramblecoveBindingsC+TestHelpersJNI.");
+  jni.throwPending("");
+  // A row without texts is not concerned.
+  EXPECT_EQ(BramblecoveBindingsC_TestHelpersJNI::jniCreateMockGame(1, 2, 3, 4), 7);
+  android_stub::setLogSink(nullptr, nullptr);
+  EXPECT_THAT(lines, ElementsAre("Failed to call createMockUser method",
+                                 "Failed to call sendMockChatMessage method", "jniCreateMockGame 7"));
+  EXPECT_THAT(jni.liveLocalRefs(), IsEmpty());
+}
+
+// Our own allocations can fail inside a call (a text to convert for Java, or Java's answer to
+// convert back): the C++ exception leaves the call with every reference deleted, and an
+// exception that was pending before the call is raised again.
+TEST_F(FakeJniTest, AnAllocationFailureInsideACallReleasesEverythingAndKeepsTheFirstException) {
+  const std::string hugeText(1 << 22, '\xe9');  // not ASCII: converted to UTF-16 by us
+  // Lone surrogates come back as three bytes each, so our copy outgrows the fake Java side's
+  // (two bytes a unit), and only ours fails.
+  jni.stringResult = std::u16string(1 << 20, u'\xd800');
+  const std::pair<const char*, std::function<void()>> calls[] = {
+      {"an argument", [&] { BCBindingsJNI::jniSendMove("a", hugeText); }},
+      {"a text of the array", [&] { BramblecoveBindingsC::getLocalizedString("k", hugeText.c_str(), nullptr); }},
+      {"the result", [] { BCBindingsJNI::jniGetGameData(); }},
+  };
+  for (const auto& [what, call] : calls) {
+    SCOPED_TRACE(what);
+    jni.throwPending("java.lang.Error: first");
+    bool threw = false;
+    try {
+      bctest::FailLargeAllocations failing(3 << 20);
+      call();
+    } catch (const std::bad_alloc&) {
+      threw = true;
+    }
+    EXPECT_TRUE(threw);
+    EXPECT_THAT(jni.liveLocalRefs(), IsEmpty());
+    EXPECT_THAT(jni.callsWhilePending, IsEmpty());
+    EXPECT_EQ(jni.pendingException(), "java.lang.Error: first");
+    jni.throwPending("");
+  }
 }
 
 TEST_F(FakeJniTest, AnyNonZeroJavaBooleanIsTrue) {
