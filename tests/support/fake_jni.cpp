@@ -8,9 +8,10 @@ namespace bctest {
 
 struct FakeJni::Impl {
   struct Object {
-    std::string kind;  // "class", "string", "array", "throwable"
+    std::string kind;  // "class", "string", "array", "throwable", "object"
     std::u16string text;
     std::vector<std::string> elements;  // array elements, rendered
+    jobject identity = nullptr;         // the Java object the reference is to (null: itself)
   };
   struct Method {
     std::string name, signature;
@@ -19,6 +20,7 @@ struct FakeJni::Impl {
   FakeJni* fake;
   std::map<jobject, Object> objects;
   std::set<jobject> locals;
+  std::set<jobject> globals;
   std::map<std::pair<std::string, std::string>, std::unique_ptr<Method>> methods;  // interned
   std::string pending;
   std::uintptr_t nextRef = 0x1000;
@@ -31,12 +33,14 @@ struct FakeJni::Impl {
     return out;
   }
 
-  jobject newLocal(Object object) {
+  jobject newRef(Object object, std::set<jobject>& kind) {
     auto ref = reinterpret_cast<jobject>(nextRef += 16);
+    if (!object.identity) object.identity = ref;
     objects[ref] = std::move(object);
-    locals.insert(ref);
+    kind.insert(ref);
     return ref;
   }
+  jobject newLocal(Object object) { return newRef(std::move(object), locals); }
 
   void note(const std::string& call, bool allowedWhilePending = false) {
     if (fake->keepTrace) fake->trace.push_back(call);
@@ -95,7 +99,8 @@ struct FakeJni::Impl {
   void javaCall(const char* kind, jmethodID id, va_list args) {
     note(std::string(kind) + " " + renderArgs(id, args));
     if (fake->onJavaCall) fake->onJavaCall(reinterpret_cast<Method*>(id)->name);
-    if (fake->methodThrows) pending = "java.lang.RuntimeException";
+    if (fake->methodThrows || fake->throwingMethods.count(reinterpret_cast<Method*>(id)->name))
+      pending = "java.lang.RuntimeException";
   }
 
   // ---- The invocation interface ----
@@ -148,11 +153,45 @@ struct FakeJni::Impl {
   }
   static jobject JNICALL CallStaticObjectMethodV(JNIEnv*, jclass, jmethodID id, va_list args) {
     self->javaCall("CallStaticObjectMethod", id, args);
-    if (!self->pending.empty() || self->fake->nullString) return nullptr;
+    if (!self->pending.empty() || self->fake->nullString ||
+        self->fake->nullMethods.count(reinterpret_cast<Method*>(id)->name))
+      return nullptr;
     return self->newLocal({"string", self->fake->stringResult, {}});
   }
   static void JNICALL CallStaticVoidMethodV(JNIEnv*, jclass, jmethodID id, va_list args) {
     self->javaCall("CallStaticVoidMethod", id, args);
+  }
+  // Instance methods answer a new object (a class from "loadClass"), or null when strings are
+  // answered null.
+  static jobject JNICALL CallObjectMethodV(JNIEnv*, jobject, jmethodID id, va_list args) {
+    self->javaCall("CallObjectMethod", id, args);
+    if (!self->pending.empty() || self->fake->nullString ||
+        self->fake->nullMethods.count(reinterpret_cast<Method*>(id)->name))
+      return nullptr;
+    const bool loadsClass = reinterpret_cast<Method*>(id)->name == "loadClass";
+    return self->newLocal({loadsClass ? "class" : "object", {}, {}});
+  }
+  static jmethodID JNICALL GetMethodID(JNIEnv* env, jclass cls, const char* name, const char* sig) {
+    return GetStaticMethodID(env, cls, name, sig);
+  }
+  static jclass JNICALL GetObjectClass(JNIEnv*, jobject) {
+    self->note("GetObjectClass");
+    return static_cast<jclass>(self->newLocal({"class", {}, {}}));
+  }
+  static jobject JNICALL NewGlobalRef(JNIEnv*, jobject ref) {
+    self->note("NewGlobalRef");
+    if (!ref) return nullptr;
+    Object copy = self->objects.at(ref);
+    return self->newRef(std::move(copy), self->globals);
+  }
+  static void JNICALL DeleteGlobalRef(JNIEnv*, jobject ref) {
+    self->note("DeleteGlobalRef", true);
+    if (ref && self->globals.erase(ref)) self->objects.erase(ref);
+  }
+  static jboolean JNICALL IsSameObject(JNIEnv*, jobject a, jobject b) {
+    self->note("IsSameObject");
+    auto identity = [](jobject ref) { return ref ? self->objects.at(ref).identity : nullptr; };
+    return identity(a) == identity(b);
   }
   static jthrowable JNICALL ExceptionOccurred(JNIEnv*) {
     self->note("ExceptionOccurred", true);
@@ -227,7 +266,7 @@ struct FakeJni::Impl {
 FakeJni::Impl* FakeJni::Impl::self = nullptr;
 
 FakeJni::FakeJni() {
-  Impl::self = new Impl{this, {}, {}, {}, {}};
+  Impl::self = new Impl{this, {}, {}, {}, {}, {}};
   m_invoke.GetEnv = Impl::GetEnv;
   m_invoke.AttachCurrentThread = Impl::AttachCurrentThread;
   m_invoke.DetachCurrentThread = Impl::DetachCurrentThread;
@@ -241,6 +280,12 @@ FakeJni::FakeJni() {
   m_functions.CallStaticFloatMethodV = Impl::CallStaticFloatMethodV;
   m_functions.CallStaticObjectMethodV = Impl::CallStaticObjectMethodV;
   m_functions.CallStaticVoidMethodV = Impl::CallStaticVoidMethodV;
+  m_functions.CallObjectMethodV = Impl::CallObjectMethodV;
+  m_functions.GetMethodID = Impl::GetMethodID;
+  m_functions.GetObjectClass = Impl::GetObjectClass;
+  m_functions.NewGlobalRef = Impl::NewGlobalRef;
+  m_functions.DeleteGlobalRef = Impl::DeleteGlobalRef;
+  m_functions.IsSameObject = Impl::IsSameObject;
   m_functions.ExceptionOccurred = Impl::ExceptionOccurred;
   m_functions.ExceptionCheck = Impl::ExceptionCheck;
   m_functions.ExceptionClear = Impl::ExceptionClear;
@@ -265,6 +310,12 @@ FakeJni::~FakeJni() {
 void FakeJni::throwPending(const std::string& name) { Impl::self->pending = name; }
 
 std::set<jobject> FakeJni::liveLocalRefs() const { return Impl::self->locals; }
+
+jobject FakeJni::newObject() {
+  return Impl::self->newRef({"object", {}, {}}, Impl::self->globals);
+}
+
+JNIEnv* FakeJni::env() { return &m_env; }
 
 std::string FakeJni::pendingException() const { return Impl::self->pending; }
 

@@ -22,11 +22,16 @@ class FakeJni {
   FakeJni& operator=(const FakeJni&) = delete;
 
   JavaVM* vm() { return &m_vm; }
+  JNIEnv* env();
+  // A Java object of the fake Java side (an activity, say), as a global reference.
+  jobject newObject();
 
   // How the fake Java side behaves.
   bool classMissing = false;
   std::set<std::string> missingMethods;
   bool methodThrows = false;  // every Java call throws
+  std::set<std::string> throwingMethods;  // these throw
+  std::set<std::string> nullMethods;      // these answer null
   bool stringsFail = false;   // no Java string can be made (the VM is out of memory)
   jlong longResult = 0;
   jint intResult = 0;
