@@ -26,7 +26,8 @@ constexpr size_t kMaxFrames = 10;
 // Room for the maps list and every mapped ELF file's symbols (a process with SpiderMonkey, the
 // JVM and libstdc++ needs a few MiB); address space only until a report touches it.
 constexpr size_t kStorageBytes = 64u << 20;
-// The handler's deepest chain is the demangler's (stack in proportion to the name).
+// Ample for the handler's chain: the demangler, whose need grows with the name, runs on a stack
+// of its own from the storage.
 constexpr size_t kAltStackBytes = 256u << 10;
 
 // The thread that is reporting, or 0. A second crashing thread waits for the first to finish;

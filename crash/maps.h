@@ -69,6 +69,8 @@ void get_backtrace_symbols_ptrace(const ptrace_context* context, const unwound_f
 void free_backtrace_symbols(frame_symbol* symbols, size_t count);
 int format_backtrace_line(unsigned frameNumber, const frame_symbol* symbol, char* buffer,
                           size_t bufferSize);
+// The text __cxa_demangle gives for `name`, in the storage; null when it gives none, or when the
+// storage cannot hold the text or the demangler's stack.
 char* demangle_symbol_name(const char* name);
 
 }  // extern "C"
@@ -89,9 +91,5 @@ bool parseMapsLine(const char* line, MapsLine* out);
 // The symbol table of an ELF32 little-endian image of `size` bytes, checked against that size;
 // null when the image is not such a file, has no symbol section, or a section lies outside it.
 symbol_table* loadSymbolTableFromImage(const uint8_t* image, size_t size);
-
-// Names longer than this are printed as they stand: the demangler needs stack in proportion to
-// the name, and the handler may run on a small stack.
-constexpr size_t kMaxDemangledInput = 1024;
 
 }  // namespace crash

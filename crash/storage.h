@@ -23,6 +23,13 @@ char* copyToStorage(const char* text, size_t length);
 // returned) is given back, `pointer` included. Null or a foreign pointer does nothing.
 void releaseStorageFrom(const void* pointer);
 
+// Runs in signal context. Calls function(argument) on a stack of at least `bytes` taken from the
+// region, with an inaccessible page below it, so that running past its end faults instead of
+// overwriting older allocations. The stack, and whatever the function allocates, is given back
+// before this returns. False, without calling, when the region cannot supply it. The stack is not
+// cleared: only the pages the function touches are committed.
+bool runOnStorageStack(size_t bytes, void (*function)(void*), void* argument);
+
 // Gives back, when it ends, everything allocated while it lived.
 class StorageScope {
  public:

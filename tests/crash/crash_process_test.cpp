@@ -400,6 +400,47 @@ TEST_F(WholeCrash, SecondThread) {
   EXPECT_EQ(reports[0].frames[0].symbol, "(anonymous namespace)::writeNull()");
 }
 
+// A pointer type nested 990 levels deep gives deeplyTyped a mangled name of 1,022 characters,
+// just under the 1,024 the demangler accepts, whose demangling needs about 190 KiB of stack.
+template <typename T, int N>
+struct Pointers {
+  using type = typename Pointers<typename Pointers<T, N / 2>::type, N - N / 2>::type;
+};
+template <typename T>
+struct Pointers<T, 1> {
+  using type = T*;
+};
+__attribute__((noinline, noclone)) void deeplyTyped(Pointers<int, 990>::type) { *g_null = 1; }
+
+// The long name is demangled, without the allocator, on a thread whose 128 KiB stack has room
+// for the handler but not for the demangler's work.
+TEST_F(WholeCrash, LongNameOnASmallStack) {
+  ChildResult result = runChild([] {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 128 * 1024);
+    pthread_t thread;
+    auto crash = [](void*) -> void* {
+      deeplyTyped(nullptr);
+      return nullptr;
+    };
+    if (pthread_create(&thread, &attributes, crash, nullptr) == 0) pthread_join(thread, nullptr);
+  });
+  ASSERT_TRUE(exitedWith(result, crashtest::kExitSigInfo)) << describe(result);
+  EXPECT_NE(result.log.find("allocations during report: 0\n"), std::string::npos)
+      << describe(result);
+  std::vector<Report> reports = parseReports(result.report);
+  ASSERT_EQ(reports.size(), 1u);
+  ASSERT_FALSE(reports[0].frames.empty());
+  const Frame& frame = reports[0].frames[0];
+  EXPECT_EQ(frame.map, programPath());
+  std::vector<std::string> names = namesAt(programSymbols(), frame.relativePc);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(names[0].rfind("(anonymous namespace)::deeplyTyped(int***", 0), 0u) << names[0];
+  // An 800-byte frame line keeps the first 360 characters of a name.
+  EXPECT_EQ(frame.symbol, names[0].substr(0, 360));
+}
+
 // pc 0: the first frame is in no mapping, the next is the caller, found through lr.
 TEST_F(WholeCrash, CallThroughNullPointer) {
   Report report = crashOnce(callNull);

@@ -1,8 +1,10 @@
 #include <cxxabi.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "crash/maps.h"
@@ -88,6 +90,20 @@ TEST(FrameLine, CutsMapAndSymbolTextToTheFieldWidth) {
 
 class Demangling : public crashtest::StorageTest {};
 
+// Our text for `name` is the one __cxa_demangle gives, and null where it gives none.
+void expectTheToolchainText(const char* name, const char* ours) {
+  int status = 0;
+  char* reference = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+  if (reference == nullptr) {
+    EXPECT_EQ(ours, nullptr);
+  } else if (ours == nullptr) {
+    ADD_FAILURE() << "not demangled";
+  } else {
+    EXPECT_STREQ(ours, reference);
+  }
+  free(reference);
+}
+
 // The same text as the toolchain's __cxa_demangle gives, without allocating.
 TEST_F(Demangling, MatchesTheToolchainDemangler) {
   const char* names[] = {
@@ -106,21 +122,69 @@ TEST_F(Demangling, MatchesTheToolchainDemangler) {
   };
   for (const char* name : names) {
     SCOPED_TRACE(name);
-    int status = 0;
-    char* reference = abi::__cxa_demangle(name, nullptr, nullptr, &status);
-    char* ours = demangle_symbol_name(name);
-    if (reference == nullptr) {
-      EXPECT_EQ(ours, nullptr);
-    } else {
-      ASSERT_NE(ours, nullptr);
-      EXPECT_STREQ(ours, reference);
-    }
-    free(reference);
+    expectTheToolchainText(name, demangle_symbol_name(name));
   }
   EXPECT_EQ(demangle_symbol_name(nullptr), nullptr);
-  std::string tooLong = "_Z" + std::to_string(crash::kMaxDemangledInput) +
-                        std::string(crash::kMaxDemangledInput, 'x') + "v";
+  // Longer than the 1,024 characters the toolchain's demangler accepts.
+  std::string tooLong = "_Z1024" + std::string(1024, 'x') + "v";
   EXPECT_EQ(demangle_symbol_name(tooLong.c_str()), nullptr);
+}
+
+std::string repeat(const std::string& text, size_t times) {
+  std::string result;
+  for (size_t i = 0; i < times; ++i) result += text;
+  return result;
+}
+
+// "_Z<n><n letters>v", a function without arguments whose name makes the whole `length` long.
+std::string functionOfLength(size_t length) {
+  for (size_t n = 1;; ++n) {
+    std::string name = "_Z" + std::to_string(n) + std::string(n, 'x') + "v";
+    if (name.size() >= length) return name;
+  }
+}
+
+// Calls `body` on a thread with a 64 KiB stack: less than the demangler needs for the deepest
+// names it accepts (about 350 KiB on x86_64, 190 KiB on 32-bit ARM).
+void onSmallStack(const std::function<void()>& body) {
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, 64 * 1024), 0);
+  pthread_t thread;
+  auto run = [](void* function) -> void* {
+    (*static_cast<const std::function<void()>*>(function))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&body)),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+}
+
+// Names up to the longest the toolchain's demangler accepts, past it, and nested as deep as it
+// goes, each needing far more stack than the caller has: the same answer as __cxa_demangle.
+TEST_F(Demangling, LongAndDeeplyNestedNamesMatchTheToolchainDemangler) {
+  const struct {
+    const char* what;
+    std::string name;
+  } cases[] = {
+      {"1,024 characters", functionOfLength(1024)},
+      {"1,025 characters", functionOfLength(1025)},
+      {"6 KiB", functionOfLength(6 * 1024)},
+      {"1,019 pointer levels", "_Z1f" + std::string(1019, 'P') + "i"},
+      {"1,020 pointer levels", "_Z1f" + std::string(1020, 'P') + "i"},
+      {"1,020 parameters", "_Z1f" + std::string(1020, 'i')},
+      {"templates 253 deep", "_Z1fI" + repeat("1AI", 253) + "i" + std::string(254, 'E') + "vT_"},
+      {"templates 1,000 deep",
+       "_Z1fI" + repeat("1AI", 1000) + "i" + std::string(1001, 'E') + "vT_"},
+      {"names 505 deep", "_ZN" + repeat("1a", 505) + "1fEv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    char* ours = nullptr;
+    onSmallStack([&] { ours = demangle_symbol_name(c.name.c_str()); });
+    expectTheToolchainText(c.name.c_str(), ours);
+  }
 }
 
 // Without a process context every frame prints as an address in no mapping.
