@@ -1,5 +1,6 @@
 # Finds the dependencies of every build: SpiderMonkey, uthash, the JNI headers, the JVM that the
-# tests embed, Java for our stand-in classes, GoogleTest and Google Benchmark.
+# tests embed, Java for our stand-in classes and the Gson they use, GoogleTest and Google
+# Benchmark.
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(MOZJS REQUIRED IMPORTED_TARGET mozjs-102)
@@ -46,6 +47,13 @@ endif()
 set(JAVA_HOME "${BC_HOST_JAVA_HOME}")
 find_package(Java 17 REQUIRED COMPONENTS Development)
 include(UseJava)
+
+# Gson, behind the mock store's JSON: one architecture-independent jar in /usr/share/java (outside
+# the armhf find root), which every JVM of ours reads through the host jars (java/CMakeLists.txt).
+find_file(BC_GSON_JAR gson.jar PATHS /usr/share/java NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(NOT BC_GSON_JAR)
+  message(FATAL_ERROR "No Gson at /usr/share/java/gson.jar: run scripts/setup.sh")
+endif()
 
 find_package(GTest REQUIRED)
 include(GoogleTest)

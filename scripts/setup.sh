@@ -17,7 +17,7 @@ export DEBIAN_FRONTEND=noninteractive
 
 host_packages=(
   build-essential cmake ninja-build pkg-config
-  libmozjs-102-dev uthash-dev openjdk-17-jdk-headless
+  libmozjs-102-dev uthash-dev openjdk-17-jdk-headless libgoogle-gson-java
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   g++-arm-linux-gnueabihf binutils-arm-linux-gnueabihf qemu-user

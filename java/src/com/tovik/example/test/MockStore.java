@@ -1,5 +1,7 @@
 package com.tovik.example.test;
 
+import com.google.gson.JsonElement;
+import com.google.gson.JsonObject;
 import java.util.ArrayList;
 import java.util.LinkedHashMap;
 import java.util.List;
@@ -94,8 +96,8 @@ public final class MockStore implements Host.Backend {
     private long currentUser = NONE;
     private final Map<Long, Game> games = new LinkedHashMap<>();
     private Game currentGame;
-    private final Map<Long, Map<String, Object>> userData = new LinkedHashMap<>();
-    private Map<String, Object> transientData = new LinkedHashMap<>();
+    private final Map<Long, JsonObject> userData = new LinkedHashMap<>();
+    private JsonObject transientData = new JsonObject();
     private final Random random = new Random();
 
     private MockStore() {}
@@ -155,7 +157,7 @@ public final class MockStore implements Host.Backend {
         games.clear();
         currentGame = null;
         userData.clear();
-        transientData = new LinkedHashMap<>();
+        transientData = new JsonObject();
     }
 
     private Game requireCurrentGame() {
@@ -178,8 +180,8 @@ public final class MockStore implements Host.Backend {
             // The test-helper class
             case "createMockUser": return createUser((String) args[0], (Long) args[1]);
             case "createMockGame": return createGame((Long) args[0], (Long) args[1], (Long) args[2], (Long) args[3]);
-            case "setMockUserDataObject": userData.computeIfAbsent((Long) args[0], id -> new LinkedHashMap<>()).put((String) args[1], args[2]); return null;
-            case "setMockTransientDataObject": transientData.put((String) args[0], args[1]); return null;
+            case "setMockUserDataObject": userData.computeIfAbsent((Long) args[0], id -> new JsonObject()).addProperty((String) args[1], (String) args[2]); return null;
+            case "setMockTransientDataObject": transientData.addProperty((String) args[0], (String) args[1]); return null;
             case "removeMockTransientDataObject": transientData.remove((String) args[0]); return null;
             case "sendMoveWithDataInMockGame": sendMove((String) args[0], (Long) args[1], (Long) args[2]); return null;
             case "sendGameOverMoveInMockGame": endGame(GAME_OVER_MOVE, (Long) args[0], (String) args[1], Outcome.WON, (Long) args[0]); return null;
@@ -215,13 +217,13 @@ public final class MockStore implements Host.Backend {
             case "getChatText": { Chat c = chat(game, args); return c == null ? null : c.text; }
             case "getChatTimestamp": { Chat c = chat(game, args); return c == null ? NONE : c.timestamp; }
 
-            case "getUserData": return MockJson.write(userData.getOrDefault((Long) args[0], Map.of()));
-            case "getUserDataObject": return bareValue(userData.getOrDefault((Long) args[0], Map.of()).get((String) args[1]));
+            case "getUserData": return MockJson.write(userData.getOrDefault((Long) args[0], new JsonObject()));
+            case "getUserDataObject": return bareValue(userData.getOrDefault((Long) args[0], new JsonObject()).get((String) args[1]));
             case "getTransientData": return MockJson.write(transientData);
             case "getTransientDataObject": return bareValue(transientData.get((String) args[0]));
             case "setTransientData": return setTransientData((String) args[0]);
-            case "setTransientDataObject": transientData.put((String) args[0], args[1]); return true;
-            case "removeTransientDataObject": return transientData.remove((String) args[0]) != null;
+            case "setTransientDataObject": transientData.addProperty((String) args[0], (String) args[1]); return true;
+            case "removeTransientDataObject": return removeTransientDataObject((String) args[0]);
 
             case "getRandomFloat": return random.nextFloat();
             case "getRandomInt": { int bound = (Integer) args[0]; return bound > 0 ? random.nextInt(bound) : 0; }
@@ -258,17 +260,25 @@ public final class MockStore implements Host.Backend {
     }
 
     private boolean setTransientData(String text) {
-        Object parsed = MockJson.parse(text);
-        if (!(parsed instanceof Map)) return false;  // kept as it was
-        @SuppressWarnings("unchecked")
-        Map<String, Object> object = (Map<String, Object>) parsed;
-        transientData = object;
+        JsonElement parsed = MockJson.parse(text);
+        if (parsed == null || !parsed.isJsonObject()) return false;  // kept as it was
+        transientData = parsed.getAsJsonObject();
         return true;
     }
 
-    /** A member's value as the one-key queries give it: a text bare, anything else as JSON. */
-    private static String bareValue(Object value) {
-        if (value == null) return null;
-        return value instanceof String ? (String) value : MockJson.write(value);
+    /** Whether a member went; one that held null counts as none, as for the one-key queries. */
+    private boolean removeTransientDataObject(String key) {
+        JsonElement removed = transientData.remove(key);
+        return removed != null && !removed.isJsonNull();
+    }
+
+    /**
+     * A member's value as the one-key queries give it: a text bare, null for none or a JSON null,
+     * anything else as JSON.
+     */
+    private static String bareValue(JsonElement value) {
+        if (value == null || value.isJsonNull()) return null;
+        if (value.isJsonPrimitive() && value.getAsJsonPrimitive().isString()) return value.getAsString();
+        return MockJson.write(value);
     }
 }
