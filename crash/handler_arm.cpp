@@ -74,13 +74,13 @@ void waitForOtherReports() {
   }
 }
 
-bool isOurs(const struct sigaction& action) {
+bool isOurs(const struct sigaction& action) noexcept {
   return (action.sa_flags & SA_SIGINFO) != 0 && action.sa_sigaction == crashSignalHandler;
 }
 
 // The set-up thread gets an alternate stack (unless it has one), so that a stack overflow on it
 // is reported. Other threads report on their own stack.
-void provideAlternateStack() {
+void provideAlternateStack() noexcept {
   stack_t current;
   if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0) return;
   size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
@@ -118,7 +118,8 @@ void handOver(int signal, siginfo_t* info, void* context) {
 
 using namespace crash;
 
-extern "C" void setupCrashReporting(JNIEnv* env, jobject /*object*/, jstring crashDirectory) {
+extern "C" void setupCrashReporting(JNIEnv* env, jobject /*object*/,
+                                    jstring crashDirectory) noexcept {
   __android_log_print(ANDROID_LOG_INFO, kLogTag, "Setting up crash reporter.");
   const char* directory =
       crashDirectory != nullptr ? env->GetStringUTFChars(crashDirectory, nullptr) : nullptr;
@@ -151,8 +152,8 @@ extern "C" void setupCrashReporting(JNIEnv* env, jobject /*object*/, jstring cra
 }
 
 extern "C" JNIEXPORT void JNICALL
-Java_com_tovik_pellmora_app_PBCApplication_setupNativeCrashDetection(JNIEnv* env, jobject object,
-                                                                     jstring crashDirectory) {
+Java_com_tovik_pellmora_app_PBCApplication_setupNativeCrashDetection(
+    JNIEnv* env, jobject object, jstring crashDirectory) noexcept {
   setupCrashReporting(env, object, crashDirectory);
 }
 

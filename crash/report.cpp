@@ -85,7 +85,7 @@ void writeAll(int fd, const char* data, size_t size) {
 const char* crashDumpText() { return g_dump; }
 size_t crashDumpSize() { return g_dumpSize; }
 
-void appendToDump(const char* text, size_t length) {
+void appendToDump(const char* text, size_t length) noexcept {
   size_t room = kDumpCapacity - g_dumpSize;
   if (length > room) length = room;
   memcpy(g_dump + g_dumpSize, text, length);
@@ -93,9 +93,9 @@ void appendToDump(const char* text, size_t length) {
   g_dump[g_dumpSize] = '\0';
 }
 
-void appendToDump(const char* text) { appendToDump(text, strlen(text)); }
+void appendToDump(const char* text) noexcept { appendToDump(text, strlen(text)); }
 
-void setCrashDirectory(const char* directory) {
+void setCrashDirectory(const char* directory) noexcept {
   g_haveCrashFile = false;
   if (directory == nullptr) return;
   size_t length = strlen(directory);

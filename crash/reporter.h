@@ -23,9 +23,11 @@ unsigned printBacktrace(const ptrace_context* context, const char* tag, const ch
 void HandleCrash(unsigned crashHash);
 
 #if defined(__arm__)
-void setupCrashReporting(JNIEnv* env, jobject object, jstring crashDirectory);
+// Set-up. No C++ exception may reach the JVM, and none can arise: below these are only C
+// interfaces (the system, JNI's function table, the log) and the reporter's own noexcept set-up.
+void setupCrashReporting(JNIEnv* env, jobject object, jstring crashDirectory) noexcept;
 JNIEXPORT void JNICALL Java_com_tovik_pellmora_app_PBCApplication_setupNativeCrashDetection(
-    JNIEnv* env, jobject object, jstring crashDirectory);
+    JNIEnv* env, jobject object, jstring crashDirectory) noexcept;
 // Runs in signal context.
 void crashSignalHandler(int signal, siginfo_t* info, void* context);
 unsigned AndroidPrintSignalStack(const char* tag, const char* libraryName, int signal,
@@ -56,12 +58,12 @@ extern const char* const kLibraryFileName;
 const char* crashDumpText();
 size_t crashDumpSize();
 // Runs in signal context.
-void appendToDump(const char* text);
-void appendToDump(const char* text, size_t length);
+void appendToDump(const char* text) noexcept;
+void appendToDump(const char* text, size_t length) noexcept;
 
 // Where HandleCrash writes: <directory>/crash.report. Null, or a directory too long for a
 // path, leaves no crash file (the reports still go to the log). Not for signal context.
-void setCrashDirectory(const char* directory);
+void setCrashDirectory(const char* directory) noexcept;
 
 // Runs in signal context. The signal line of step 5, for a handled signal and its information.
 void writeSignalLine(const char* tag, int signal, const siginfo_t* info);

@@ -40,7 +40,7 @@ void runStackJob() { g_stackJob.function(g_stackJob.argument); }
 
 }  // namespace
 
-bool reserveStorage(size_t bytes) {
+bool reserveStorage(size_t bytes) noexcept {
   if (g_base != nullptr) return true;
   void* base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);

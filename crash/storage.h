@@ -9,7 +9,7 @@ namespace crash {
 
 // Reserves `bytes` of address space (pages are committed as they are touched). Only the first
 // successful call reserves; later calls return true. Not for signal context.
-bool reserveStorage(size_t bytes);
+bool reserveStorage(size_t bytes) noexcept;
 
 // Runs in signal context. Returns `bytes` of zeroed memory aligned for any scalar, or null when
 // nothing was reserved or the region is exhausted. Not thread-safe: the crash reporter uses it

@@ -35,7 +35,7 @@ bool readProcessWord(uintptr_t address, uint32_t* out) {
 
 void setWordSource(const WordSource* source) { g_source.store(source); }
 
-bool prepareMemoryReads() {
+bool prepareMemoryReads() noexcept {
   if (g_pipeWrite.load() >= 0) return true;
   int ends[2];
   if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return false;

@@ -55,7 +55,7 @@ void setWordSource(const WordSource* source);
 // Opens what reads of the process's own memory need (done at set-up; also done on first use).
 // Reads are made through a pipe, so that unreadable memory makes write(2) fail with EFAULT
 // instead of faulting.
-bool prepareMemoryReads();
+bool prepareMemoryReads() noexcept;
 
 // The platform's lookup of a module's exception index: table start and entry count, or 0.
 using ExidxLookup = uintptr_t (*)(uintptr_t pc, int* count);
