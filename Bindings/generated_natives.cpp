@@ -1,4 +1,4 @@
-#include "platform/script/generated_natives.h"
+#include "Bindings/generated_natives.h"
 
 #include <exception>
 #include <new>

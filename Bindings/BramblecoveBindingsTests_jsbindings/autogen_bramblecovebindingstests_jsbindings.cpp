@@ -1,6 +1,6 @@
 #include "Bindings/BramblecoveBindingsTests_jsbindings/autogen_bramblecovebindingstests_jsbindings.h"
 
-#include "platform/script/generated_natives.h"
+#include "Bindings/generated_natives.h"
 #include "selftest/BramblecoveBindingsCUnitTests.h"
 
 #define BC_DEFINE_UNIT_TEST_NATIVE(name, nargs)                                                \

@@ -8,7 +8,7 @@
 
 // The static functions, in the order of the class's function table: X(script name, nargs). Each
 // calls the static member of BramblecoveBindingsCUnitTests of the same name; forms and result
-// forms follow from the member's C++ type (platform/script/generated_natives.h).
+// forms follow from the member's C++ type (Bindings/generated_natives.h).
 #define BC_UNIT_TEST_FUNCTIONS(X)     \
   X(testPlaySound, 0)                 \
   X(testIsMusicPlaying, 0)            \

@@ -4,7 +4,7 @@
 
 #include "bridge/BramblecoveBindingsC.h"
 #include "bridge/MTRand.h"
-#include "platform/script/generated_natives.h"
+#include "Bindings/generated_natives.h"
 
 using script::binding::NativeSite;
 

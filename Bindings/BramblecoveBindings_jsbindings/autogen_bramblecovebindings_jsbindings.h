@@ -8,7 +8,7 @@
 //   X(script name, nargs, operation) for a single signature, or
 //   X(script name, nargs, overload, overload...) for a dispatcher, overloads in trial order.
 // nargs is the smallest count accepted. Operations are BramblecoveBindingsC's; the forms and the
-// result form follow from their C++ types (platform/script/generated_natives.h).
+// result form follow from their C++ types (Bindings/generated_natives.h).
 #define BC_BRIDGE_FUNCTIONS(X)                                                            \
   X(precacheAd, 0, BC_OP(precacheAd))                                                     \
   X(getGameData, 0, BC_OP(getGameData))                                                   \

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "bridge/BramblecoveBindingsC.h"
-#include "platform/script/generated_natives.h"
+#include "Bindings/generated_natives.h"
 
 namespace {
 
