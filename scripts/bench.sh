@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds the host build and runs the benchmarks.
+#   [BC_BUILD_DIR=dir] scripts/bench.sh [benchmark option...]    (dir: as for scripts/build-host.sh)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
-scripts/build-host.sh
-bench=build/host/bench
+bench=$(scripts/build-host.sh)/bench
 for program in "$bench"/bench_*; do
   [ -x "$program" ] || continue
   name=$(basename "$program")

@@ -1,13 +1,12 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds the host build and runs the library's main job in a JVM: the app's
 # life cycle with the shipped main game script (assets/main.js), or the script given.
-#   scripts/main.sh [script]
+#   [BC_BUILD_DIR=dir] scripts/main.sh [script]    (dir: the host build's, build/host by default)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
-scripts/build-host.sh
-build=build/host
+build=$(scripts/build-host.sh)
 java_home=/usr/lib/jvm/java-17-openjdk-amd64
 # SpiderMonkey installs signal handlers after the JVM's: the JVM's signal chaining library puts
 # them behind the JVM's, as Android's signal chain does.
