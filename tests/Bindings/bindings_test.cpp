@@ -24,8 +24,8 @@ using ::testing::IsEmpty;
 using ::testing::MatchesRegex;
 
 struct Row {
-  const char* snippet;  // `B` is BramblecoveBindingsC
-  const char* result;   // as bctest::evaluate gives it
+  std::string snippet;  // `B` is BramblecoveBindingsC
+  std::string result;   // as bctest::evaluate gives it
   std::vector<std::string> calls;
 };
 
@@ -80,29 +80,6 @@ TEST_F(BindingsTest, SingleSignatureNativesConvertAndCallTheHost) {
   run({
       {"B.sendMove(1, {})", "undefined", {"sendMove(\"1\",\"[object Object]\")"}},
       {"B.sendMove(undefined, null)", "undefined", {"sendMove(\"undefined\",\"null\")"}},
-      {"B.stopMusic('7')", "false", {"stopMusic(7)"}},
-      {"B.stopMusic(7.9)", "false", {"stopMusic(7)"}},
-      {"B.stopMusic(-7.9)", "false", {"stopMusic(-7)"}},
-      {"B.stopMusic(1e12)", "false", {"stopMusic(2147483647)"}},
-      {"B.stopMusic(12.7)", "false", {"stopMusic(12)"}},
-      {"B.showChat('false')", "false", {"showChat(true)"}},
-      {"B.showChat(0)", "false", {"showChat(false)"}},
-      {"B.showChat('')", "false", {"showChat(false)"}},
-      {"B.showChat(null)", "false", {"showChat(false)"}},
-      {"B.showChat(undefined)", "false", {"showChat(false)"}},
-      {"B.showChat({})", "false", {"showChat(true)"}},
-      {"B.showChat(NaN)", "false", {"showChat(false)"}},
-      {"B.isInviteDeclined('7')", "false", {"isInviteDeclined(7)"}},
-      {"B.isInviteDeclined(7.9)", "false", {"isInviteDeclined(7)"}},
-      {"B.isInviteDeclined(-7.9)", "false", {"isInviteDeclined(-7)"}},
-      {"B.isInviteDeclined(1e12)", "false", {"isInviteDeclined(1000000000000)"}},
-      {"B.isInviteDeclined('x')", "false", {"isInviteDeclined(0)"}},
-      {"B.isInviteDeclined(undefined)", "false", {"isInviteDeclined(0)"}},
-      {"B.isInviteDeclined('12abc')", "false", {"isInviteDeclined(12)"}},
-      {"B.isInviteDeclined('abc')", "false", {"isInviteDeclined(0)"}},
-      {"B.isInviteDeclined(12.7)", "false", {"isInviteDeclined(12)"}},
-      {"B.isInviteDeclined('9223372036854775807')", "false",
-       {"isInviteDeclined(9223372036854775807)"}},
       {"B.registerSound(3.5, 'a.ogg')", "false", {"registerSound(3,\"a.ogg\")"}},
       {"B.goToNextYourTurnGame(1, 'g')", "undefined", {"goToNextYourTurnGame(true,\"g\")"}},
       {"B.trackAssociate('9007199254740993', 'a', '', 'c', 'd', 'e')", "undefined",
@@ -114,31 +91,40 @@ TEST_F(BindingsTest, SingleSignatureNativesConvertAndCallTheHost) {
   });
 }
 
-// The edge values through each form: I (stopMusic), B (showChat) and L (isInviteDeclined); U is
-// MTRand's (mtrand_script_test.cpp).
+// The edge values through each form, each value once: I (stopMusic), B (showChat) and L
+// (isInviteDeclined); U is MTRand's (mtrand_script_test.cpp).
 TEST_F(BindingsTest, EdgeValuesThroughEveryForm) {
   struct Value {
     const char* text;
-    const char* asInt;   // null: form I fails
+    const char* asInt;  // null: form I fails
     const char* asBool;
     const char* asLong;
   } values[] = {
-      {"'7'", "7", "true", "7"},           {"7.9", "7", "true", "7"},
-      {"-7.9", "-7", "true", "-7"},        {"1e12", "2147483647", "true", "1000000000000"},
-      {"'x'", nullptr, "true", "0"},       {"undefined", nullptr, "false", "0"},
-      {"'12abc'", nullptr, "true", "12"},  {"'abc'", nullptr, "true", "0"},
-      {"12.7", "12", "true", "12"},        {"'9007199254740993'", "2147483647", "true",
-                                            "9007199254740993"},
+      {"'7'", "7", "true", "7"},
+      {"7.9", "7", "true", "7"},
+      {"-7.9", "-7", "true", "-7"},
+      {"1e12", "2147483647", "true", "1000000000000"},
+      {"12.7", "12", "true", "12"},
+      {"'x'", nullptr, "true", "0"},
+      {"undefined", nullptr, "false", "0"},
+      {"'12abc'", nullptr, "true", "12"},
+      {"'abc'", nullptr, "true", "0"},
+      {"'9007199254740993'", "2147483647", "true", "9007199254740993"},
+      {"'9223372036854775807'", "2147483647", "true", "9223372036854775807"},
+      {"'false'", nullptr, "true", "0"},
+      {"0", "0", "false", "0"},
+      {"''", "0", "false", "0"},
+      {"null", "0", "false", "0"},
+      {"({})", nullptr, "true", "0"},
+      {"NaN", nullptr, "false", "0"},
   };
   for (const Value& v : values) {
-    std::string text = v.text;
-    run({{("B.stopMusic(" + text + ")").c_str(),
-          v.asInt ? "false" : "throw: Error processing arguments",
+    const std::string text = v.text;
+    run({{"B.stopMusic(" + text + ")", v.asInt ? "false" : "throw: Error processing arguments",
           v.asInt ? std::vector<std::string>{std::string("stopMusic(") + v.asInt + ")"}
                   : std::vector<std::string>{}},
-         {("B.showChat(" + text + ")").c_str(), "false",
-          {std::string("showChat(") + v.asBool + ")"}},
-         {("B.isInviteDeclined(" + text + ")").c_str(), "false",
+         {"B.showChat(" + text + ")", "false", {std::string("showChat(") + v.asBool + ")"}},
+         {"B.isInviteDeclined(" + text + ")", "false",
           {std::string("isInviteDeclined(") + v.asLong + ")"}}});
   }
 }
@@ -214,12 +200,10 @@ TEST_F(BindingsTest, DispatchersPickTheOverloadByCountAndForm) {
 TEST_F(BindingsTest, DispatchersReportTheCountWhenNoOverloadConverts) {
   const char* bad = "{toString: function () { throw new Error('no text'); }}";
   run({
-      {(std::string("B.sendGameOverMove(") + bad + ", 'x')").c_str(),
+      {std::string("B.sendGameOverMove(") + bad + ", 'x')",
        "throw: Unexpected number of arguments: 2", {}},
-      {(std::string("B.sendDrawMove(") + bad + ")").c_str(),
-       "throw: Unexpected number of arguments: 1", {}},
-      {(std::string("B.isGameWon(") + bad + ")").c_str(),
-       "throw: Unexpected number of arguments: 1", {}},
+      {std::string("B.sendDrawMove(") + bad + ")", "throw: Unexpected number of arguments: 1", {}},
+      {std::string("B.isGameWon(") + bad + ")", "throw: Unexpected number of arguments: 1", {}},
   });
   for (const std::string& line : log.take()) {
     EXPECT_THAT(line, ::testing::Not(HasSubstr("Function: js_bramblecovebindings_BramblecoveBindingsC_")));
@@ -274,12 +258,32 @@ TEST_F(BindingsTest, TheClassHasNoInstancesAndEnumeratesItsFunctionsInTableOrder
   EXPECT_EQ(bctest::evaluate("BramblecoveBindingsC()"), "fail");
   EXPECT_THAT(log.take(), IsEmpty());
 
-  std::string names;
-#define BC_NAME(name, ...) names += (names.empty() ? "" : ",") + std::string(#name);
-  BC_BRIDGE_FUNCTIONS(BC_NAME)
-#undef BC_NAME
+  // The operation table: each function's name in table order, with its length (the smallest
+  // count it accepts).
+  const char* const table =
+      "precacheAd:0,getGameData:0,sendMove:2,isGameOver:0,stopMusic:1,getMoveData:1,"
+      "getProductPurchaseCount:1,stopSound:1,showChat:1,getMoveCount:0,getFileText:1,"
+      "isGameDraw:0,getUserId:0,getTwisterWithSeed:1,hideChat:1,hideGameCreate:1,"
+      "getConfigValue:1,getChatText:1,sendChatText:2,getChatUserId:1,returnToGameList:0,"
+      "getConfig:0,showGameCreate:1,unregisterMusic:1,getSeed:0,getRandomInt:1,"
+      "isMusicRegistered:1,getChatTimestamp:1,getChatCountUnread:0,setTransientDataObject:2,"
+      "registerMusic:2,getUserDisplayName:0,trackCount:9,playMusic:1,"
+      "removeTransientDataObject:1,getYourTurnGameCount:1,setGameData:1,registerSound:2,"
+      "pauseMusic:1,getMoveUserId:1,getGameDataObject:1,getProductsPurchased:0,useProduct:2,"
+      "isProductPurchased:1,hideStore:1,showConfirmMoveDialog:1,getPlayerUserId:1,"
+      "getChatCount:0,getTransientDataObject:1,getRandomFloat:0,isMusicPlaying:1,"
+      "canSendGameOverMove:0,getGameCreatorUserId:0,sendDrawMove:1,rematchGame:1,"
+      "getTransientData:0,isSoundRegistered:1,isGamePassAndPlay:0,getVariantForExperiment:1,"
+      "showResignView:1,removeGameDataObject:1,sendGameOverMove:1,setTransientData:1,"
+      "isGameWon:0,playSound:1,getProductCoinCost:1,getGameId:0,getCanvasHeight:0,"
+      "trackAssociate:6,isInviteDeclined:1,setGameDataObject:2,replaceLocalCoins:1,hideAd:1,"
+      "getMoveType:1,sendDeclineInviteMove:1,setNavigationBarIsVisible:1,resumeMusic:1,"
+      "goToNextYourTurnGame:2,getUserDataObject:1,getLocalCoins:0,markGameAsOutOfSync:1,"
+      "sendResignMove:1,getUserData:0,unregisterSound:1,spendLocalCoins:1,showAd:1,showStore:1";
   EXPECT_EQ(bctest::evaluate("Object.keys(B).length"), "87");
-  EXPECT_EQ(bctest::evaluate("Object.keys(B).join()"), "\"" + names + "\"");
+  EXPECT_EQ(bctest::evaluate("Object.keys(B).map(function (k) { return k + ':' + B[k].length; })"
+                             ".join()"),
+            "\"" + std::string(table) + "\"");
   run({
       {"(function () { var d = Object.getOwnPropertyDescriptor(B, 'sendMove');"
        "  return [d.enumerable, d.writable, d.configurable, B.sendMove.length,"
@@ -342,11 +346,11 @@ TEST_F(BindingsTest, GetLocalizedStringConvertsTheKeyThenTheTextsFromTheLast) {
       "  function t(n) { return {toString: function () { seen.push(n); return n; }}; }"
       "  var bad = {toString: function () { seen.push('!'); throw new Error('bad text'); }};";
   run({
-      {(std::string(prelude) + " B.getLocalizedString(t('k'), t('a'), t('b'), t('c'));"
-                               " return seen.join(); })()").c_str(),
+      {std::string(prelude) + " B.getLocalizedString(t('k'), t('a'), t('b'), t('c'));"
+                              " return seen.join(); })()",
        "\"k,c,b,a\"", {"getLocalizedString(\"k\",[\"a\",\"b\",\"c\"])"}},
-      {(std::string(prelude) + " try { B.getLocalizedString(t('k'), t('a'), bad, t('c')); }"
-                               " catch (e) { return e.message + ':' + seen.join(); } })()").c_str(),
+      {std::string(prelude) + " try { B.getLocalizedString(t('k'), t('a'), bad, t('c')); }"
+                              " catch (e) { return e.message + ':' + seen.join(); } })()",
        "\"bad text:k,c,!\"", {}},
   });
   std::vector<std::string> lines = log.take();
