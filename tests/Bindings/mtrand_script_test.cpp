@@ -88,11 +88,10 @@ TEST_F(MTRandScriptTest, EdgeValuesSeedThroughFormU) {
     std::string text = v.text;
     std::string expected = v.seed < 0 ? "throw: Error processing arguments"
                                        : first(static_cast<unsigned>(v.seed));
-    run({{("BramblecoveBindingsC.getTwisterWithSeed(" + text + ").rand()").c_str(), expected},
-         {("(function () { var r = new MTRand(); r.seed(" + text + "); return r.rand(); })()")
-              .c_str(),
+    run({{"BramblecoveBindingsC.getTwisterWithSeed(" + text + ").rand()", expected},
+         {"(function () { var r = new MTRand(); r.seed(" + text + "); return r.rand(); })()",
           expected},
-         {("new MTRand(" + text + ").rand()").c_str(),
+         {"new MTRand(" + text + ").rand()",
           v.seed < 0 ? "throw: wrong number of arguments" : expected}});
   }
 }

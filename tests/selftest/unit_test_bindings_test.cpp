@@ -115,8 +115,8 @@ std::vector<std::pair<std::string, bool (*)()>> zeroArgumentTests() {
 }
 
 struct Row {
-  const char* snippet;  // `T` is BramblecoveBindingsCUnitTests
-  const char* result;   // as bctest::evaluate gives it
+  std::string snippet;  // `T` is BramblecoveBindingsCUnitTests
+  std::string result;   // as bctest::evaluate gives it
 };
 
 class UnitTestBindingsTest : public bctest::JvmTest {
