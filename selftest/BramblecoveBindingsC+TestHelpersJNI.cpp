@@ -44,15 +44,6 @@ typename Family::Native call(const char* method, const char* successLine, const 
 
 void BramblecoveBindingsC_TestHelpersJNI::setJavaVM(JavaVM* vm) { javaVM = vm; }
 
-bool BramblecoveBindingsC_TestHelpersJNI::findStaticMethod(StaticMethodRef& ref, const char* method,
-                                                           const char* signature) {
-  return bc::jni::findStaticMethod(kHelpers, ref, method, signature);
-}
-
-void BramblecoveBindingsC_TestHelpersJNI::checkJavaException(JNIEnv* env) {
-  bc::jni::checkJavaException(kHelpers, env);
-}
-
 #define BC_DEFINE_HELPER_MEMBER(F, operation, member, successLine, failureLine, ...)  \
   BC_JNI_RESULT(F)                                                                    \
   BramblecoveBindingsC_TestHelpersJNI::member(BC_PARAMS(BC_JNI_PARAM, __VA_ARGS__)) { \

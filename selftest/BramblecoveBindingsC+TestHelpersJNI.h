@@ -18,9 +18,4 @@ class BramblecoveBindingsC_TestHelpersJNI {
   static BC_JNI_RESULT(F) member(BC_PARAMS(BC_JNI_PARAM, __VA_ARGS__));
   BC_TEST_HELPER_OPERATIONS(BC_DECLARE_HELPER_MEMBER)
 #undef BC_DECLARE_HELPER_MEMBER
-
- private:
-  using StaticMethodRef = bc::jni::StaticMethodRef;
-  static bool findStaticMethod(StaticMethodRef& ref, const char* method, const char* signature);
-  static void checkJavaException(JNIEnv* env);
 };

@@ -195,7 +195,7 @@ TEST_F(JvmTest, TextResultsComeBackAsUtf8) {
     EXPECT_EQ(BCBindingsJNI::jniGetChatText(0), c.native);
   }
   // Longer than one read chunk, with a surrogate pair across each chunk boundary.
-  std::u16string longText, pairs;
+  std::u16string longText;
   for (int i = 0; i < 600; ++i) longText += u"\U0001F600";
   std::string expected;
   for (int i = 0; i < 600; ++i) expected += "\xf0\x9f\x98\x80";
