@@ -1,9 +1,9 @@
-// Process maps and ELF32 symbol tables: turns the unwound frames' absolute addresses into
-// mapping-relative addresses, mapping paths and symbol names. Everything here runs in signal
-// context: records live in the crash storage (crash/storage.h), files are read with open/read
-// and mmap, and nothing takes a lock. The free functions only detach and clear records; their
-// memory goes back to the storage when the enclosing StorageScope ends (a context gives back
-// everything allocated since it was made).
+// Process maps, ELF32 symbol tables and frame lines: turns the unwound frames' absolute
+// addresses into mapping-relative addresses, mapping paths and symbol names. Everything here
+// runs in signal context: records live in the crash storage (crash/storage.h), files are read
+// with open/read and mmap, and nothing takes a lock. The free functions only detach and clear
+// records; their memory goes back to the storage when the enclosing StorageScope ends (a context
+// gives back everything allocated since it was made).
 #pragma once
 
 #include <stddef.h>
@@ -12,9 +12,41 @@
 
 #include "crash/unwind.h"
 
+// ---- The ELF32 symbol reader (crash/elf.cpp) ----
+
 extern "C" {
 
-struct symbol_table;
+struct elf_symbol {
+  uint32_t start;  // st_value, relative to the module's load base (Thumb bit kept)
+  uint32_t end;    // start + st_size, exclusive
+  char* name;
+};
+
+struct symbol_table {
+  elf_symbol* symbols;  // sorted by start
+  size_t num_symbols;
+};
+
+symbol_table* load_symbol_table(const char* path);
+void free_symbol_table(symbol_table* table);
+const elf_symbol* find_symbol(const symbol_table* table, uintptr_t relativeAddress);
+
+}  // extern "C"
+
+namespace crash {
+
+// The first word of an ELF file (0x7F 'E' 'L' 'F'), read little-endian.
+constexpr uint32_t kElfMagic = 0x464C457F;
+
+// The symbol table of an ELF32 little-endian image of `size` bytes, checked against that size;
+// null when the image is not such a file, has no symbol section, or a section lies outside it.
+symbol_table* loadSymbolTableFromImage(const uint8_t* image, size_t size);
+
+}  // namespace crash
+
+// ---- The maps reader (crash/maps.cpp) ----
+
+extern "C" {
 
 struct region_unwind_data {
   symbol_table* symbols;  // null when loading failed or the region has no name
@@ -34,44 +66,11 @@ struct ptrace_context {
   map_region* map_info_list;
 };
 
-struct elf_symbol {
-  uint32_t start;  // st_value, relative to the module's load base (Thumb bit kept)
-  uint32_t end;    // start + st_size, exclusive
-  char* name;
-};
-
-struct symbol_table {
-  elf_symbol* symbols;  // sorted by start
-  size_t num_symbols;
-};
-
-struct frame_symbol {
-  uintptr_t relative_pc;
-  uintptr_t symbol_start;
-  char* map_name;
-  char* symbol_name;
-  char* demangled_name;
-};
-
 map_region* load_map_info_list(pid_t pid);
 void free_map_info_list(map_region* list);
 ptrace_context* load_ptrace_context(pid_t pid);
 void free_ptrace_context(ptrace_context* context);
 const map_region* find_map_info(const map_region* list, uintptr_t address);
-void find_symbol_ptrace(const ptrace_context* context, uintptr_t address,
-                        const map_region** outRegion, const elf_symbol** outSymbol);
-symbol_table* load_symbol_table(const char* path);
-void free_symbol_table(symbol_table* table);
-const elf_symbol* find_symbol(const symbol_table* table, uintptr_t relativeAddress);
-void get_backtrace_symbol(const ptrace_context* context, uintptr_t pc, frame_symbol* out);
-void get_backtrace_symbols_ptrace(const ptrace_context* context, const unwound_frame* frames,
-                                  size_t count, frame_symbol* out);
-void free_backtrace_symbols(frame_symbol* symbols, size_t count);
-int format_backtrace_line(unsigned frameNumber, const frame_symbol* symbol, char* buffer,
-                          size_t bufferSize);
-// The text __cxa_demangle gives for `name`, in the storage; null when it gives none, or when the
-// storage cannot hold the text or the demangler's stack.
-char* demangle_symbol_name(const char* name);
 
 }  // extern "C"
 
@@ -88,8 +87,30 @@ struct MapsLine {
 // False when the line does not yield start, end and permissions.
 bool parseMapsLine(const char* line, MapsLine* out);
 
-// The symbol table of an ELF32 little-endian image of `size` bytes, checked against that size;
-// null when the image is not such a file, has no symbol section, or a section lies outside it.
-symbol_table* loadSymbolTableFromImage(const uint8_t* image, size_t size);
-
 }  // namespace crash
+
+// ---- Symbol lookup, demangling and frame lines (crash/frame_line.cpp) ----
+
+extern "C" {
+
+struct frame_symbol {
+  uintptr_t relative_pc;
+  uintptr_t symbol_start;
+  char* map_name;
+  char* symbol_name;
+  char* demangled_name;
+};
+
+void find_symbol_ptrace(const ptrace_context* context, uintptr_t address,
+                        const map_region** outRegion, const elf_symbol** outSymbol);
+void get_backtrace_symbol(const ptrace_context* context, uintptr_t pc, frame_symbol* out);
+void get_backtrace_symbols_ptrace(const ptrace_context* context, const unwound_frame* frames,
+                                  size_t count, frame_symbol* out);
+void free_backtrace_symbols(frame_symbol* symbols, size_t count);
+int format_backtrace_line(unsigned frameNumber, const frame_symbol* symbol, char* buffer,
+                          size_t bufferSize);
+// The text __cxa_demangle gives for `name`, in the storage; null when it gives none, or when the
+// storage cannot hold the text or the demangler's stack.
+char* demangle_symbol_name(const char* name);
+
+}  // extern "C"
