@@ -1,8 +1,7 @@
 // The report's text: names, hash, thread, signal and backtrace lines, the dump and the crash
-// file. Everything here except setCrashDirectory runs in signal context.
+// file. Everything here runs in signal context.
 #include <android/log.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -21,10 +20,6 @@ namespace {
 constexpr size_t kDumpCapacity = 128 * 1024;
 char g_dump[kDumpCapacity + 1];
 size_t g_dumpSize = 0;
-
-constexpr const char kCrashFileName[] = "crash.report";
-char g_crashFilePath[PATH_MAX];
-bool g_haveCrashFile = false;
 
 struct CodeNames {
   int signal;
@@ -94,17 +89,6 @@ void appendToDump(const char* text, size_t length) noexcept {
 }
 
 void appendToDump(const char* text) noexcept { appendToDump(text, strlen(text)); }
-
-void setCrashDirectory(const char* directory) noexcept {
-  g_haveCrashFile = false;
-  if (directory == nullptr) return;
-  size_t length = strlen(directory);
-  if (length + 1 + sizeof kCrashFileName > sizeof g_crashFilePath) return;
-  memcpy(g_crashFilePath, directory, length);
-  g_crashFilePath[length] = '/';
-  memcpy(g_crashFilePath + length + 1, kCrashFileName, sizeof kCrashFileName);
-  g_haveCrashFile = true;
-}
 
 void writeSignalLine(const char* tag, int signal, const siginfo_t* info) {
   const char* name = signalName(signal);
@@ -210,10 +194,11 @@ extern "C" void HandleCrash(unsigned crashHash) {
   appendToDump(hashText);
   __android_log_print(ANDROID_LOG_INFO, kLogTag, "CrashDump is ");
   __android_log_print(ANDROID_LOG_INFO, kLogTag, "%s", g_dump);
+  const char* path = crashFilePath();
   __android_log_print(ANDROID_LOG_INFO, kLogTag, "filePath is ");
-  __android_log_print(ANDROID_LOG_INFO, kLogTag, "%s", g_haveCrashFile ? g_crashFilePath : "");
-  if (g_haveCrashFile) {
-    int fd = open(g_crashFilePath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  __android_log_print(ANDROID_LOG_INFO, kLogTag, "%s", path != nullptr ? path : "");
+  if (path != nullptr) {
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd >= 0) {
       writeAll(fd, g_dump, g_dumpSize);
       close(fd);

@@ -33,6 +33,7 @@ void crashSignalHandler(int signal, siginfo_t* info, void* context);
 unsigned AndroidPrintSignalStack(const char* tag, const char* libraryName, int signal,
                                  siginfo_t* info, void* context);
 
+// The call-stack exports (crash/callstack_arm.cpp).
 int backtrace(unsigned* frames, int skip, int max);
 
 // Entry n: the action in force for signal n before set-up installed the reporter's.
@@ -64,6 +65,8 @@ void appendToDump(const char* text, size_t length) noexcept;
 // Where HandleCrash writes: <directory>/crash.report. Null, or a directory too long for a
 // path, leaves no crash file (the reports still go to the log). Not for signal context.
 void setCrashDirectory(const char* directory) noexcept;
+// Runs in signal context. The crash file's path, or null when there is none.
+const char* crashFilePath();
 
 // Runs in signal context. The signal line of step 5, for a handled signal and its information.
 void writeSignalLine(const char* tag, int signal, const siginfo_t* info);
