@@ -20,7 +20,6 @@ namespace crash {
 namespace {
 
 constexpr int kHandledSignals[] = {SIGILL, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGPIPE, SIGSTKFLT};
-constexpr size_t kMaxFrames = 10;
 
 // Room for the maps list and every mapped ELF file's symbols (a process with SpiderMonkey, the
 // JVM and libstdc++ needs a few MiB); address space only until a report touches it.

@@ -168,8 +168,8 @@ extern "C" unsigned printBacktrace(const ptrace_context* context, const char* ta
                                    size_t count) {
   __android_log_print(ANDROID_LOG_ERROR, tag, "backtrace:");
   appendToDump("BACKTRACE:\n");
-  frame_symbol symbols[10];
-  if (count > 10) count = 10;
+  frame_symbol symbols[kMaxFrames];
+  if (count > kMaxFrames) count = kMaxFrames;
   get_backtrace_symbols_ptrace(context, frames, count, symbols);
   unsigned hash = 0;
   char line[800];

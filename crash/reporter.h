@@ -54,6 +54,9 @@ namespace crash {
 constexpr const char* kLogTag = "PBCNative";
 extern const char* const kLibraryFileName;
 
+// The most frames a report unwinds and prints.
+constexpr size_t kMaxFrames = 10;
+
 // The text every report appends to; its whole content is what the crash file receives.
 // It has a fixed capacity: a dump that would outgrow it keeps its beginning.
 const char* crashDumpText();
