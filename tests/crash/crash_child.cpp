@@ -186,6 +186,18 @@ ChildResult runChild(const std::function<void()>& body, const ChildOptions& opti
   return result;
 }
 
+bool exitedWith(const ChildResult& result, int code) {
+  return WIFEXITED(result.status) && WEXITSTATUS(result.status) == code;
+}
+
+std::string describe(const ChildResult& result) {
+  std::string how = WIFEXITED(result.status) ? "exit " + std::to_string(WEXITSTATUS(result.status))
+                    : WIFSIGNALED(result.status)
+                        ? "signal " + std::to_string(WTERMSIG(result.status))
+                        : "?";
+  return how + "\n--- log:\n" + result.log + "\n--- crash file:\n" + result.report;
+}
+
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> result;
   std::istringstream in(text);

@@ -39,6 +39,10 @@ struct ChildResult {
 
 ChildResult runChild(const std::function<void()>& body, const ChildOptions& options = {});
 
+bool exitedWith(const ChildResult& result, int code);
+// How the child ended, its log and its crash file, for a failure message.
+std::string describe(const ChildResult& result);
+
 std::vector<std::string> lines(const std::string& text);
 
 }  // namespace crashtest

@@ -1,4 +1,3 @@
-#include <android/log_sink.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -9,29 +8,17 @@
 
 #include "crash/reporter.h"
 #include "support.h"
+#include "tests/support/android_log_capture.h"
 
 namespace {
 
 // Captures the log lines of one test.
 class ReportTest : public crashtest::StorageTest {
  protected:
-  void SetUp() override {
-    android_stub::setLogSink(&ReportTest::collect, &m_lines);
-    android_stub::setLogToStderr(false);
-    m_dumpStart = crash::crashDumpSize();
-  }
-  void TearDown() override {
-    android_stub::setLogSink(nullptr, nullptr);
-    android_stub::setLogToStderr(true);
-  }
+  void SetUp() override { m_dumpStart = crash::crashDumpSize(); }
   std::string dumpAdded() const { return std::string(crash::crashDumpText() + m_dumpStart); }
 
-  static void collect(int priority, const char* tag, const char* message, void* user) {
-    static_cast<std::vector<std::string>*>(user)->push_back(std::string(1, "??VDIWEFS"[priority]) +
-                                                            "/" + tag + ": " + message);
-  }
-
-  std::vector<std::string> m_lines;
+  bctest::AndroidLogCapture m_log;
   size_t m_dumpStart = 0;
 };
 
@@ -44,7 +31,7 @@ TEST_F(ReportTest, ThreadLineNamesThreadAndProcess) {
   std::string expected = "pid: " + std::to_string(getpid()) + ", tid: " + std::to_string(getpid()) +
                          ", name: " + comm + " >>> " + cmdline + " <<<";
   EXPECT_EQ(dumpAdded(), expected + "\n");
-  EXPECT_EQ(m_lines, std::vector<std::string>{"E/PBCNative: " + expected});
+  EXPECT_EQ(m_log.lines(), std::vector<std::string>{"E/PBCNative: " + expected});
 }
 
 // No such thread or process: both texts are "UNKNOWN", in the log and in the dump.
@@ -52,7 +39,7 @@ TEST_F(ReportTest, MissingProcFilesGiveUnknown) {
   dumpThreadInfo("PBCNative", 0x7ffffff0, 0x7ffffff1);
   std::string expected = "pid: 2147483632, tid: 2147483633, name: UNKNOWN >>> UNKNOWN <<<";
   EXPECT_EQ(dumpAdded(), expected + "\n");
-  EXPECT_EQ(m_lines, std::vector<std::string>{"E/PBCNative: " + expected});
+  EXPECT_EQ(m_log.lines(), std::vector<std::string>{"E/PBCNative: " + expected});
 }
 
 TEST_F(ReportTest, SignalLines) {
@@ -77,7 +64,7 @@ TEST_F(ReportTest, SignalLines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dump);
-    m_lines.clear();
+    m_log.clear();
     m_dumpStart = crash::crashDumpSize();
     siginfo_t info{};
     info.si_signo = c.signal;
@@ -85,7 +72,7 @@ TEST_F(ReportTest, SignalLines) {
     info.si_addr = reinterpret_cast<void*>(c.address);
     crash::writeSignalLine("PBCNative", c.signal, &info);
     EXPECT_EQ(dumpAdded(), c.dump);
-    EXPECT_EQ(m_lines,
+    EXPECT_EQ(m_log.lines(),
               c.log != nullptr ? std::vector<std::string>{c.log} : std::vector<std::string>{});
   }
 }
@@ -96,12 +83,12 @@ TEST_F(ReportTest, BacktraceLinesAndHash) {
   EXPECT_EQ(printBacktrace(nullptr, "PBCNative", "libbramblecove.so", frames, 0), 0u);
   EXPECT_EQ(dumpAdded(), "BACKTRACE:\n");
   m_dumpStart = crash::crashDumpSize();
-  m_lines.clear();
+  m_log.clear();
   EXPECT_EQ(printBacktrace(nullptr, "PBCNative", "libbramblecove.so", frames, 2), 0u);
   EXPECT_EQ(dumpAdded(), "BACKTRACE:\n #00 pc 00001000 <unknown>\n #01 pc 00002000 <unknown>\n");
-  EXPECT_EQ(m_lines, (std::vector<std::string>{
-                         "E/PBCNative: backtrace:", "E/PBCNative:  #00 pc 00001000 <unknown>",
-                         "E/PBCNative:  #01 pc 00002000 <unknown>"}));
+  EXPECT_EQ(m_log.lines(), (std::vector<std::string>{
+                               "E/PBCNative: backtrace:", "E/PBCNative:  #00 pc 00001000 <unknown>",
+                               "E/PBCNative:  #01 pc 00002000 <unknown>"}));
   // "<unknown>" names the library: every line counts, in frame order.
   unsigned expected =
       q71strHashCat(q71strHashCat(0, "#00 pc 00001000 <unknown>"), "#01 pc 00002000 <unknown>");
@@ -119,16 +106,17 @@ TEST_F(ReportTest, HandleCrashEndsTheDumpAndRewritesTheFile) {
   std::string whole = crash::crashDumpText();
   EXPECT_EQ(dumpAdded(), "report text\n | 4294967295");
   EXPECT_EQ(crashtest::readFile(file), whole);
-  EXPECT_EQ(m_lines, (std::vector<std::string>{
-                         "I/PBCNative: In HandleCrash.", "I/PBCNative: CrashHash is 4294967295.",
-                         "I/PBCNative: CrashDump is ", "I/PBCNative: " + whole.substr(0, 4068),
-                         "I/PBCNative: filePath is ", "I/PBCNative: " + file,
-                         "I/PBCNative: crashfile written."}));
+  EXPECT_EQ(
+      m_log.lines(),
+      (std::vector<std::string>{
+          "I/PBCNative: In HandleCrash.", "I/PBCNative: CrashHash is 4294967295.",
+          "I/PBCNative: CrashDump is ", "I/PBCNative: " + whole.substr(0, 4068),
+          "I/PBCNative: filePath is ", "I/PBCNative: " + file, "I/PBCNative: crashfile written."}));
   // A directory that cannot be written to: nothing is written, and the log says the same.
   crash::setCrashDirectory("/nonexistent/directory");
-  m_lines.clear();
+  m_log.clear();
   HandleCrash(0);
-  EXPECT_EQ(m_lines.back(), "I/PBCNative: crashfile written.");
+  EXPECT_EQ(m_log.lines().back(), "I/PBCNative: crashfile written.");
   crash::setCrashDirectory(nullptr);
   unlink(file.c_str());
   rmdir(directory.c_str());
