@@ -92,7 +92,6 @@ class WholeCrash : public ::testing::Test {
 };
 
 TEST_F(WholeCrash, EachHandledSignal) {
-  std::string pid;
   const CrashCase cases[] = {
       {"null write", writeNull, SIGSEGV,
        "signal 11 (SIGSEGV), code 1 (SEGV_MAPERR), fault addr 0\n"},
@@ -178,7 +177,6 @@ TEST_F(WholeCrash, LogLinesInOrder) {
 }
 
 TEST_F(WholeCrash, SecondThread) {
-  Report report;
   ChildResult result = runChild([] {
     std::thread worker([] {
       pthread_setname_np(pthread_self(), "worker");
