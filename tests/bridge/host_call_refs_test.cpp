@@ -2,7 +2,6 @@
 // reference a call makes is deleted before it returns, on every path; no JNI function but the
 // exception and release functions runs while an exception is pending; a yes/no answer other
 // than 0 or 1 still reads as true.
-#include <android/log_sink.h>
 #include <gmock/gmock.h>
 
 #include <cmath>
@@ -12,6 +11,7 @@
 #include "bridge/BramblecoveBindingsC.h"
 #include "selftest/BramblecoveBindingsC+TestHelpersJNI.h"
 #include "tests/support/allocation_failure.h"
+#include "tests/support/android_log_capture.h"
 #include "tests/support/fake_jni.h"
 #include "tests/bridge/members.h"
 
@@ -124,12 +124,7 @@ TEST_F(FakeJniTest, StringThatCannotBeMadeSkipsTheCallAndIsHandedOver) {
 // The test helpers' layer says so when Java was not called: the row's failure line, and -1 from
 // a 64-bit row, not the success line and the value of a call that never happened.
 TEST_F(FakeJniTest, HelperCallWhoseStringCannotBeMadeLogsItsFailureLine) {
-  std::vector<std::string> lines;
-  android_stub::setLogSink(
-      [](int, const char*, const char* message, void* out) {
-        static_cast<std::vector<std::string>*>(out)->push_back(message);
-      },
-      &lines);
+  bctest::AndroidLogCapture log;
   jni.stringsFail = true;
   jni.longResult = 7;
   EXPECT_EQ(BramblecoveBindingsC_TestHelpersJNI::jniCreateMockUser("testUser", 99), -1);
@@ -139,9 +134,9 @@ TEST_F(FakeJniTest, HelperCallWhoseStringCannotBeMadeLogsItsFailureLine) {
   jni.throwPending("");
   // A row without texts is not concerned.
   EXPECT_EQ(BramblecoveBindingsC_TestHelpersJNI::jniCreateMockGame(1, 2, 3, 4), 7);
-  android_stub::setLogSink(nullptr, nullptr);
-  EXPECT_THAT(lines, ElementsAre("Failed to call createMockUser method",
-                                 "Failed to call sendMockChatMessage method", "jniCreateMockGame 7"));
+  EXPECT_THAT(log.take(), ElementsAre("D/JNI: Failed to call createMockUser method",
+                                      "D/JNI: Failed to call sendMockChatMessage method",
+                                      "D/JNI: jniCreateMockGame 7"));
   EXPECT_THAT(jni.liveLocalRefs(), IsEmpty());
 }
 

@@ -3,7 +3,6 @@
 // an external asset directory over first; JavaHostFirstTest's makes the host from Java first,
 // hands nothing over and gets no canvas height. In the armhf build each runs as one process, in
 // declaration order.
-#include <android/log_sink.h>
 #include <gmock/gmock.h>
 #include <jni.h>
 #include <stdlib.h>
@@ -29,6 +28,7 @@
 #include "tests/jni/java_engine.h"
 #include "tests/script/script_fixture.h"
 #include "tests/support/allocation_failure.h"
+#include "tests/support/android_log_capture.h"
 #include "tests/support/jvm.h"
 
 namespace {
@@ -362,12 +362,7 @@ TEST_F(LaunchTest, AnAllocationFailureBelowAnEntryBecomesAnOutOfMemoryError) {
                                      static_cast<jsize>(big.size()));
   writeFile(folders().root + "/big.js", std::string(big.begin(), big.end()));
   jstring bigFile = env->NewStringUTF((folders().root + "/big.js").c_str());
-  std::vector<std::string> lines;
-  android_stub::setLogSink(
-      [](int, const char* tag, const char* message, void* out) {
-        static_cast<std::vector<std::string>*>(out)->push_back(std::string(tag) + ": " + message);
-      },
-      &lines);
+  bctest::AndroidLogCapture log;
   jboolean ran;
   {
     bctest::FailLargeAllocations failing(1 << 20);
@@ -376,10 +371,9 @@ TEST_F(LaunchTest, AnAllocationFailureBelowAnEntryBecomesAnOutOfMemoryError) {
     ran = env->CallStaticBooleanMethod(scriptHost, runScript, host, bigFile);
     EXPECT_EQ(bctest::takePendingException(), "java.lang.OutOfMemoryError: out of memory in native code");
   }
-  android_stub::setLogSink(nullptr, nullptr);
   EXPECT_FALSE(ran);
-  EXPECT_THAT(lines, testing::IsSupersetOf({"engine: nativeEvaluateString: out of memory",
-                                            "engine: nativeRunScript: out of memory"}));
+  EXPECT_THAT(log.take(), testing::IsSupersetOf({"E/engine: nativeEvaluateString: out of memory",
+                                                 "E/engine: nativeRunScript: out of memory"}));
   EXPECT_EQ(evaluate("typeof big"), "\"undefined\"");
   env->CallStaticVoidMethod(scriptHost, evaluateString, host, bigScript);
   EXPECT_EQ(bctest::takePendingException(), "");

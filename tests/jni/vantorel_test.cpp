@@ -1,6 +1,5 @@
 #include "jni/vantorel.h"
 
-#include <android/log_sink.h>
 #include <gtest/gtest.h>
 
 #include <future>
@@ -8,6 +7,7 @@
 #include <thread>
 
 #include "bridge/jni_text.h"
+#include "tests/support/android_log_capture.h"
 #include "tests/support/jvm.h"
 
 namespace {
@@ -40,25 +40,22 @@ jint activeJavaThreads() {
   return count;
 }
 
-std::string logged;
-void captureLine(int, const char* tag, const char* message, void*) {
-  logged += std::string(tag) + ": " + message + "\n";
-}
-
 class VantorelTest : public bctest::JvmTest {
  protected:
   void SetUp() override {
     JvmTest::SetUp();
     vantorel::onCreate(bctest::vm(), firstActivity());
     vantorel::onResume(firstActivity());
-    logged.clear();
-    android_stub::setLogSink(captureLine, nullptr);
-  }
-  void TearDown() override {
-    android_stub::setLogSink(nullptr, nullptr);
-    JvmTest::TearDown();
+    log.clear();
   }
   JNIEnv* env() { return bctest::env(); }
+  // The log's lines so far, each as "tag: message" and a line break.
+  std::string logged() {
+    std::string text;
+    for (const std::string& line : log.take()) text += line.substr(2) + "\n";
+    return text;
+  }
+  bctest::AndroidLogCapture log;
   bool same(jobject a, jobject b) { return env()->IsSameObject(a, b); }
   // The VM's descriptions of the exceptions that vantorel described and cleared: one per
   // exception, and nothing else.
@@ -123,7 +120,7 @@ TEST_F(VantorelTest, GetClassLoadsThroughTheActivitysLoader) {
   EXPECT_FALSE(vantorel::getClass(env(), untouched, "com.tovik.vantorel2.jni.Missing"));
   EXPECT_EQ(untouched, found) << "out is left as it was";
   EXPECT_FALSE(env()->ExceptionCheck());
-  EXPECT_EQ(logged, "vantorel: Unable to Find Class com.tovik.vantorel2.jni.Missing\n");
+  EXPECT_EQ(logged(), "vantorel: Unable to Find Class com.tovik.vantorel2.jni.Missing\n");
   expectDescribed(1);
 }
 
@@ -143,7 +140,7 @@ TEST_F(VantorelTest, MethodLookupsReportFailureWithNothingPending) {
   EXPECT_NE(id, nullptr);
   env()->DeleteLocalRef(activityClass);
   EXPECT_FALSE(env()->ExceptionCheck());
-  EXPECT_EQ(logged, "vantorel: Unable to GetStaticMethodId echo\nvantorel: Unable to GetMethodId echo\n");
+  EXPECT_EQ(logged(), "vantorel: Unable to GetStaticMethodId echo\nvantorel: Unable to GetMethodId echo\n");
   expectDescribed(2);
   env()->DeleteGlobalRef(cls);
 }
@@ -155,7 +152,7 @@ TEST_F(VantorelTest, RegisterNativeBindsOneMethod) {
   ASSERT_TRUE(vantorel::getClass(env(), cls, kJniClass));
   EXPECT_FALSE(vantorel::registerNative(env(), cls, "thrice", "(I)I", reinterpret_cast<void*>(twice)));
   EXPECT_FALSE(env()->ExceptionCheck());
-  EXPECT_EQ(logged, "vantorel: Unable to RegisterNatives thrice\n");
+  EXPECT_EQ(logged(), "vantorel: Unable to RegisterNatives thrice\n");
   expectDescribed(1);
   ASSERT_TRUE(vantorel::registerNative(env(), cls, "twice", "(I)I", reinterpret_cast<void*>(twice)));
   jint result = env()->CallStaticIntMethod(cls, env()->GetStaticMethodID(cls, "callTwice", "(I)I"), 21);

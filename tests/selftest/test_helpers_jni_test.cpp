@@ -1,15 +1,14 @@
 // The self-test's host-call layer against the real JVM: its Java class, its exception text and
 // its exact log lines.
-#include <android/log_sink.h>
 #include <gmock/gmock.h>
 
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "selftest/BramblecoveBindingsC_TestHelpers.h"
+#include "tests/support/android_log_capture.h"
 #include "tests/support/jvm.h"
 
 namespace {
@@ -19,29 +18,9 @@ using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::IsEmpty;
 
-// The Android log lines written while it lives, as "priority/tag: message".
-class LogCapture {
- public:
-  LogCapture() { android_stub::setLogSink(&LogCapture::collect, this); }
-  ~LogCapture() { android_stub::setLogSink(nullptr, nullptr); }
-  std::vector<std::string> take() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return std::exchange(m_lines, {});
-  }
-
- private:
-  static void collect(int priority, const char* tag, const char* message, void* self) {
-    auto* capture = static_cast<LogCapture*>(self);
-    std::lock_guard<std::mutex> lock(capture->m_mutex);
-    capture->m_lines.push_back(std::to_string(priority) + "/" + tag + ": " + message);
-  }
-  std::mutex m_mutex;
-  std::vector<std::string> m_lines;
-};
-
 class HelpersTest : public bctest::JvmTest {
  protected:
-  LogCapture log;
+  bctest::AndroidLogCapture log;
 };
 
 struct Row {
@@ -97,7 +76,7 @@ bool isCreate(const Row& row) { return std::string(row.method).rfind("create", 0
 std::vector<std::string> debugLines(std::initializer_list<std::string> messages) {
   std::vector<std::string> lines;
   for (const std::string& m : messages)
-    if (!m.empty()) lines.push_back("3/JNI: " + m);
+    if (!m.empty()) lines.push_back("D/JNI: " + m);
   return lines;
 }
 
@@ -115,7 +94,7 @@ TEST_F(HelpersTest, EveryOperationCallsItsJavaMethodAndLogsItsLine) {
 TEST_F(HelpersTest, SixtyFourBitResultIsReturnedAndLoggedWhole) {
   bctest::host::setLong("createMockUser", 7000000000LL);
   EXPECT_EQ(Helpers::createMockUser("testUser", 99), 7000000000LL);
-  EXPECT_THAT(log.take(), ElementsAre("3/JNI: jniCreateMockUser 7000000000"));
+  EXPECT_THAT(log.take(), ElementsAre("D/JNI: jniCreateMockUser 7000000000"));
 }
 
 TEST_F(HelpersTest, ThrownCallHandsOverItsOwnExceptionAndStillLogs) {
@@ -124,15 +103,15 @@ TEST_F(HelpersTest, ThrownCallHandsOverItsOwnExceptionAndStillLogs) {
   EXPECT_EQ(Helpers::createMockUser("testUser", 99), 0);
   EXPECT_EQ(bctest::takePendingException(),
             "java.lang.IllegalStateException: Exception in BramblecoveBindingsC+TestHelpersJNI.");
-  EXPECT_THAT(log.take(), ElementsAre("3/JNI: jniCreateMockUser 0"));
+  EXPECT_THAT(log.take(), ElementsAre("D/JNI: jniCreateMockUser 0"));
   bctest::host::takeErr();
 }
 
 TEST_F(HelpersTest, UnattachedThreadLogsTheGetEnvLineAndIsAttached) {
   std::thread native([] { Helpers::performPreTestSetup(); });
   native.join();
-  EXPECT_THAT(log.take(), ElementsAre("3/JNI: Failed to get the environment using GetEnv()",
-                                      "3/JNI: jniPerformPreTestSetup"));
+  EXPECT_THAT(log.take(), ElementsAre("D/JNI: Failed to get the environment using GetEnv()",
+                                      "D/JNI: jniPerformPreTestSetup"));
   EXPECT_THAT(bctest::host::takeCalls(), ElementsAre("performPreTestSetup()"));
 }
 
@@ -144,9 +123,9 @@ TEST_F(HelpersTest, VariantNoHelpers_EveryCallLogsTheMissingClassAndReturnsItsDe
       EXPECT_EQ(result, -1);
     }
     EXPECT_THAT(log.take(),
-                ElementsAre("3/JNI: Failed to find class of "
+                ElementsAre("D/JNI: Failed to find class of "
                             "'com/tovik/example/test/BramblecoveBindingsC_TestHelpers'.",
-                            std::string("3/JNI: Failed to call ") + row.method + " method"));
+                            std::string("D/JNI: Failed to call ") + row.method + " method"));
     EXPECT_EQ(bctest::takePendingException(), "");
   }
   EXPECT_THAT(bctest::host::takeCalls(), IsEmpty());
@@ -154,12 +133,12 @@ TEST_F(HelpersTest, VariantNoHelpers_EveryCallLogsTheMissingClassAndReturnsItsDe
 
 TEST_F(HelpersTest, VariantHelpersWithoutLog_OnlyLogFails) {
   Helpers::log("line");
-  EXPECT_THAT(log.take(), ElementsAre("3/JNI: Failed to find static method id of 'log'.",
-                                      "3/JNI: Failed to call log method"));
+  EXPECT_THAT(log.take(), ElementsAre("D/JNI: Failed to find static method id of 'log'.",
+                                      "D/JNI: Failed to call log method"));
   EXPECT_EQ(bctest::takePendingException(), "");
   bctest::host::setLong("createMockUser", 99);
   EXPECT_EQ(Helpers::createMockUser("testUser", 99), 99);
-  EXPECT_THAT(log.take(), ElementsAre("3/JNI: jniCreateMockUser 99"));
+  EXPECT_THAT(log.take(), ElementsAre("D/JNI: jniCreateMockUser 99"));
 }
 
 }  // namespace

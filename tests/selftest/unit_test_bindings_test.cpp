@@ -1,6 +1,5 @@
 // The unit tests' script class in the real engine, registered by an embedder of the test's own,
 // against the Java mock store: each row a snippet with the value it gives or the error it throws.
-#include <android/log_sink.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -14,6 +13,7 @@
 #include "selftest/BramblecoveBindingsCUnitTests.h"
 #include "tests/script/script_fixture.h"
 #include "tests/selftest/test_log.h"
+#include "tests/support/android_log_capture.h"
 #include "tests/support/jvm.h"
 
 // The JVM keeps its own memory past the end of the program.
@@ -301,20 +301,12 @@ TEST_F(UnitTestBindingsTest, StubsReturnFalseWithoutTouchingJava) {
 }
 
 TEST_F(UnitTestBindingsTest, RunAllTestsWritesTheReportButNoStartLine) {
-  std::vector<std::string> androidLog;
-  android_stub::setLogToStderr(false);
-  android_stub::setLogSink(
-      [](int, const char*, const char* message, void* lines) {
-        static_cast<std::vector<std::string>*>(lines)->push_back(message);
-      },
-      &androidLog);
+  bctest::AndroidLogCapture androidLog;
   std::string result = bctest::evaluate("T.runAllTests()");
-  android_stub::setLogSink(nullptr, nullptr);
-  android_stub::setLogToStderr(true);
 
   EXPECT_EQ(result, "false");
   EXPECT_EQ(bctest::takeTestLog(), bctest::expectedLines({}));
-  for (const std::string& line : androidLog) EXPECT_NE(line, "Unit tests started");
+  for (const std::string& line : androidLog.lines()) EXPECT_NE(line, "D/JNI: Unit tests started");
 }
 
 }  // namespace

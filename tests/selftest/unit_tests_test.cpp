@@ -1,18 +1,17 @@
 // The self-test run against the Java mock store, and against hosts that each break one thing.
 // Each suite runs in its own process with its own class path (tests/selftest/CMakeLists.txt).
-#include <android/log_sink.h>
 #include <gmock/gmock.h>
 
 #include <climits>
 #include <cmath>
 #include <initializer_list>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "selftest/BramblecoveBindingsCUnitTests.h"
 #include "tests/selftest/test_log.h"
+#include "tests/support/android_log_capture.h"
 #include "tests/support/jvm.h"
 
 using testing::ElementsAre;
@@ -48,31 +47,6 @@ bool runFromJava() {
   return run.result;
 }
 
-// The Android log lines written while it lives, as "D/TAG: message".
-class LogCapture {
- public:
-  LogCapture() {
-    android_stub::setLogToStderr(false);
-    android_stub::setLogSink(&LogCapture::collect, this);
-  }
-  ~LogCapture() {
-    android_stub::setLogSink(nullptr, nullptr);
-    android_stub::setLogToStderr(true);
-  }
-  std::vector<std::string> lines() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_lines;
-  }
-
- private:
-  static void collect(int priority, const char* tag, const char* message, void* user) {
-    auto* self = static_cast<LogCapture*>(user);
-    std::lock_guard<std::mutex> lock(self->m_mutex);
-    self->m_lines.push_back(std::string(priority == 3 ? "D/" : "?/") + tag + ": " + message);
-  }
-  std::mutex m_mutex;
-  std::vector<std::string> m_lines;
-};
 
 class SelfTest : public bctest::JvmTest {
  protected:
@@ -95,7 +69,7 @@ class SelfTest : public bctest::JvmTest {
     return passed;
   }
 
-  LogCapture m_log;
+  bctest::AndroidLogCapture m_log;
 };
 
 // ---- Decimal text ----

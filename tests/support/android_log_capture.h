@@ -33,6 +33,11 @@ class AndroidLogCapture {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_lines.clear();
   }
+  // The lines so far, which the capture then forgets.
+  std::vector<std::string> take() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return std::exchange(m_lines, {});
+  }
 
  private:
   // Lines may come from any thread.
