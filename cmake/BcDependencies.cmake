@@ -12,8 +12,10 @@ add_library(bc_uthash INTERFACE)
 target_include_directories(bc_uthash SYSTEM INTERFACE "${BC_UTHASH_INCLUDE_DIR}")
 add_library(bc::uthash ALIAS bc_uthash)
 
-# JNI headers are the same for both architectures on Linux; take them from the host JDK.
+# The host's JDK 17, named here alone: its JNI headers, its javac for our Java classes and, in the
+# host builds, the JVM of the tests and the main job. Another JDK may be first on the PATH.
 set(BC_HOST_JAVA_HOME "/usr/lib/jvm/java-17-openjdk-amd64" CACHE PATH "Host JDK 17")
+# JNI headers are the same for both architectures on Linux; take them from the host JDK.
 add_library(bc_jni_headers INTERFACE)
 target_include_directories(bc_jni_headers SYSTEM INTERFACE
   "${BC_HOST_JAVA_HOME}/include" "${BC_HOST_JAVA_HOME}/include/linux")
@@ -43,8 +45,13 @@ else()
   set(BC_JAVA_COMMAND "${BC_TEST_JAVA_HOME}/bin/java")
 endif()
 
-# Our Java classes are compiled by the host's javac in every build.
+# Our Java classes are compiled by the host's javac in every build. FindJava takes tools already
+# named as found, and would otherwise search the PATH too.
 set(JAVA_HOME "${BC_HOST_JAVA_HOME}")
+foreach(tool java javac jar)
+  string(TOUPPER "${tool}" upper)
+  set(Java_${upper}_EXECUTABLE "${BC_HOST_JAVA_HOME}/bin/${tool}")
+endforeach()
 find_package(Java 17 REQUIRED COMPONENTS Development)
 include(UseJava)
 

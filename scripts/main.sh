@@ -7,9 +7,5 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
 build=$(scripts/build-host.sh)
-java_home=/usr/lib/jvm/java-17-openjdk-amd64
-# SpiderMonkey installs signal handlers after the JVM's: the JVM's signal chaining library puts
-# them behind the JVM's, as Android's signal chain does.
-export LD_PRELOAD="$java_home/lib/server/libjsig.so"
-exec "$java_home/bin/java" -Djava.library.path="$build/lib" -Dbramblecove.assets="$root/assets" \
-  -cp "$build/java/host.jar" standin.Launcher "$@"
+# The build writes the launcher's command, which the main_job tests run too.
+exec "$build/main-job" "$@"
