@@ -65,8 +65,11 @@ using fuzzscript::Step;
 constexpr unsigned kResetEvery = 4096;
 constexpr unsigned kMaxRooted = 1024;
 constexpr unsigned kMaxMappings = 4096;
-// How deep Java calls back into the entries from inside its methods.
+// How deep Java calls back into the entries from inside its methods, and how often in one input:
+// a persistent plan whose script makes Java calls (the unit tests' runner makes hundreds) would
+// otherwise multiply them at every level.
 constexpr unsigned kMaxJavaDepth = 2;
+constexpr unsigned kMaxCallbacks = 32;
 
 // What Java does inside one of its methods, as a script planned it.
 struct Plan {
@@ -91,13 +94,14 @@ struct Harness {
   const fuzzscript::Program* input = nullptr;
   Plan plan;
   unsigned javaDepth = 0;
+  unsigned callbacksLeft = 0;
   unsigned inputsSinceReset = 0;
   bool print = false;
   Stats stats;
 };
 
-// Made once and never destroyed: the engine's shut-down at exit comes after static destructors
-// would have run.
+// Made once and never destroyed: the exit handlers (the engine's shut-down, the removal of the
+// script files) use it, whatever their order.
 Harness& harness() {
   static Harness* instance = new Harness;
   return *instance;
@@ -160,11 +164,14 @@ void callEntry(Harness& h, const Step& step) {
 void onJavaCall(const std::string&) {
   Harness& h = harness();
   ++h.stats.javaCalls;
-  if (!h.plan.armed || h.javaDepth >= kMaxJavaDepth || !h.fake->pendingException().empty()) return;
+  if (!h.plan.armed || h.javaDepth >= kMaxJavaDepth || h.callbacksLeft == 0 ||
+      !h.fake->pendingException().empty())
+    return;
   if (h.plan.countdown > 0) {
     --h.plan.countdown;
     return;
   }
+  --h.callbacksLeft;
   const Plan plan = h.plan;
   h.plan.armed = plan.persistent;
   ++h.javaDepth;
@@ -513,6 +520,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   resetJavaSide(*h.fake);
   h.input = &program;
   h.plan = {};
+  h.callbacksLeft = kMaxCallbacks;
   for (const Step& step : program.steps) {
     callEntry(h, step);
     checkJavaSide(h, step);

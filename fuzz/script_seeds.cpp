@@ -144,6 +144,23 @@ Seed runScript(const char* name, unsigned path) {
   return {name, c.bytes(), "step: nativeRunScript " + std::to_string(path) + "\n"};
 }
 
+// Every function of the table once, each argument the constant, in two programs.
+Seed everyFunction(const char* name, const std::vector<Row>& rows,
+                   Choices& (Choices::*call)(const char*), const char* argument) {
+  const unsigned count = static_cast<unsigned>(rows.size());
+  const unsigned half = (count + 1) / 2;
+  Choices c;
+  for (unsigned first = 0; first < count; first += half) {
+    const unsigned end = std::min(first + half, count);
+    c.evaluate().statements(end - first);
+    for (unsigned i = first; i < end; ++i) {
+      (c.*call)(rows[i].name);
+      for (unsigned a = 0; a < rows[i].nargs; ++a) c.constant(argument);
+    }
+  }
+  return {name, c.bytes(), {}};
+}
+
 std::vector<Seed> seeds() {
   std::vector<Seed> out;
   out.push_back(ctorDuringConversion("mtrand_seed_ctor_in_valueof", Make::New, Method::Seed));
@@ -181,35 +198,9 @@ std::vector<Seed> seeds() {
                    "})(__fz);\n"
                    "script 1:\n(function (z) {\ntry { z.g[0].ctor(); } catch (e) {}\n})(__fz);\n"});
   }
-  {
-    // Every static function of BramblecoveBindingsC once, each argument 1, in two programs.
-    const std::vector<Row>& rows = bridgeRows();
-    const unsigned half = static_cast<unsigned>(rows.size() + 1) / 2;
-    Choices c;
-    for (unsigned first = 0; first < rows.size(); first += half) {
-      const unsigned end = std::min<unsigned>(first + half, static_cast<unsigned>(rows.size()));
-      c.evaluate().statements(end - first);
-      for (unsigned i = first; i < end; ++i) {
-        c.bridgeCall(rows[i].name);
-        for (unsigned a = 0; a < rows[i].nargs; ++a) c.constant("1");
-      }
-    }
-    out.push_back({"every_bridge_function", c.bytes(), {}});
-  }
-  {
-    const std::vector<Row>& rows = unitTestRows();
-    const unsigned half = static_cast<unsigned>(rows.size() + 1) / 2;
-    Choices c;
-    for (unsigned first = 0; first < rows.size(); first += half) {
-      const unsigned end = std::min<unsigned>(first + half, static_cast<unsigned>(rows.size()));
-      c.evaluate().statements(end - first);
-      for (unsigned i = first; i < end; ++i) {
-        c.unitTestCall(rows[i].name);
-        for (unsigned a = 0; a < rows[i].nargs; ++a) c.constant("5");
-      }
-    }
-    out.push_back({"every_unit_test_function", c.bytes(), {}});
-  }
+  out.push_back(everyFunction("every_bridge_function", bridgeRows(), &Choices::bridgeCall, "1"));
+  out.push_back(
+      everyFunction("every_unit_test_function", unitTestRows(), &Choices::unitTestCall, "5"));
   {
     // Each hostile form as the first text of sendMove, running a collection and a host call.
     Choices c;
