@@ -4,9 +4,9 @@
 // BramblecoveBindingsC, MTRand and BramblecoveBindingsCUnitTests with hostile values; the Java
 // host answers as the script tells it and calls back into the entries from inside its methods.
 //
-// Beyond what the sanitizers see, the Java side must be left as JNI requires after every
-// top-level entry: no local reference alive, no JNI call made while an exception was pending,
-// no reference deleted twice.
+// Beyond what the sanitizers see, every top-level entry must leave the Java side as JNI requires
+// (no local reference alive, no JNI call made while an exception was pending, no reference
+// deleted twice) and no script exception pending.
 //
 // Start the fuzzer with -write_seeds=DIR to write the seed corpus (script_seeds.cpp). With
 // BC_FUZZ_SCRIPT_PRINT set it prints each input's steps and scripts (for reproducers), with
@@ -196,19 +196,23 @@ void resetJavaSide(bctest::FakeJni& fake) {
   fake.callsWhilePending.clear();
 }
 
-// After a top-level entry, as the JVM would see it when the native method returns. With the
-// trace off, the fake records only references deleted that were not alive.
-void checkJavaSide(const Harness& h, const Step& step) {
+// After a top-level entry, as the JVM would see it when the native method returns (with the
+// trace off, the fake records only references deleted that were not alive), and as the engine
+// would: a script error is reported and cleared by the host, so an exception still pending comes
+// from a native that succeeded with one pending.
+void checkAfterEntry(const Harness& h, const Step& step) {
   const bctest::FakeJni& fake = *h.fake;
   const std::size_t live = fake.liveLocalRefs().size();
-  if (live == 0 && fake.callsWhilePending.empty() && fake.trace.empty()) return;
+  JSContext* cx = h.host->context();
+  const bool scriptPending = cx && JS_IsExceptionPending(cx);
+  if (live == 0 && fake.callsWhilePending.empty() && fake.trace.empty() && !scriptPending) return;
   fprintf(stderr,
           "==fuzz_script_bindings: after the entry (step %u, argument %u): %zu local references "
-          "alive, %zu JNI calls with an exception pending%s%s, %zu bad deletions\n",
+          "alive, %zu JNI calls with an exception pending%s%s, %zu bad deletions%s\n",
           static_cast<unsigned>(step.entry), step.argument, live, fake.callsWhilePending.size(),
           fake.callsWhilePending.empty() ? "" : ", the first: ",
           fake.callsWhilePending.empty() ? "" : fake.callsWhilePending.front().c_str(),
-          fake.trace.size());
+          fake.trace.size(), scriptPending ? ", a script exception pending" : "");
   abort();
 }
 
@@ -523,7 +527,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   h.callbacksLeft = kMaxCallbacks;
   for (const Step& step : program.steps) {
     callEntry(h, step);
-    checkJavaSide(h, step);
+    checkAfterEntry(h, step);
     h.env->ExceptionClear();  // what the entry left pending, Java's caller catches
   }
   h.plan = {};
