@@ -32,11 +32,10 @@ float wholeCanvasHeight(float height) {
 
 void BCBindingsJNI::setJavaVM(JavaVM* vm) { javaVM = vm; }
 
-#define BC_DEFINE_JNI_MEMBER_Generated(F, operation, member, ...)                     \
-  BC_JNI_RESULT(F) BCBindingsJNI::member(BC_PARAMS(BC_JNI_PARAM, __VA_ARGS__)) {      \
-    using Family = family::F;                                                         \
-    return valueOrFallback<Family>(                                                   \
-        invokeStatic<Family>(kHost, #operation __VA_OPT__(, ) BC_ARGS(__VA_ARGS__))); \
+#define BC_DEFINE_JNI_MEMBER_Generated(F, operation, member, ...)                              \
+  BC_JNI_RESULT(F) BCBindingsJNI::member(BC_PARAMS(BC_JNI_PARAM, __VA_ARGS__)) {               \
+    using Family = family::F;                                                                  \
+    return callStatic<Family>(kHost, nullptr, #operation __VA_OPT__(, ) BC_ARGS(__VA_ARGS__)); \
   }
 #define BC_DEFINE_JNI_MEMBER_HandWritten(...)
 #define BC_DEFINE_JNI_MEMBER(F, operation, member, definition, ...) \
@@ -44,24 +43,24 @@ void BCBindingsJNI::setJavaVM(JavaVM* vm) { javaVM = vm; }
 BC_HOST_OPERATIONS(BC_DEFINE_JNI_MEMBER)
 
 float BCBindingsJNI::jniGetCanvasHeight() {
-  auto outcome = invokeStatic<family::Float>(kHost, "getCanvasHeight");
-  return outcome.reached ? wholeCanvasHeight(outcome.value) : family::Float::fallback();
+  // The default -1.0 of a failed lookup is a whole number already.
+  return wholeCanvasHeight(callStatic<family::Float>(kHost, nullptr, "getCanvasHeight"));
 }
 
 void BCBindingsJNI::jniTrackCount(const std::string& a0, const std::string& a1,
                                   const std::string& a2, const std::string& a3,
                                   const std::string& a4, const std::string& a5,
                                   const std::string& a6, const std::string& a7, int count) {
-  invokeStatic<family::Void>(kHost, "trackCount", NullIfEmpty{a0}, NullIfEmpty{a1}, NullIfEmpty{a2},
-                             NullIfEmpty{a3}, NullIfEmpty{a4}, NullIfEmpty{a5}, NullIfEmpty{a6},
-                             NullIfEmpty{a7}, JavaFalse{}, count);
+  callStatic<family::Void>(kHost, nullptr, "trackCount", NullIfEmpty{a0}, NullIfEmpty{a1},
+                           NullIfEmpty{a2}, NullIfEmpty{a3}, NullIfEmpty{a4}, NullIfEmpty{a5},
+                           NullIfEmpty{a6}, NullIfEmpty{a7}, JavaFalse{}, count);
 }
 
 void BCBindingsJNI::jniTrackAssociate(long long id, const std::string& a0, const std::string& a1,
                                       const std::string& a2, const std::string& a3,
                                       const std::string& a4) {
-  invokeStatic<family::Void>(kHost, "trackAssociate", id, NullIfEmpty{a0}, NullIfEmpty{a1},
-                             NullIfEmpty{a2}, NullIfEmpty{a3}, NullIfEmpty{a4}, JavaFalse{});
+  callStatic<family::Void>(kHost, nullptr, "trackAssociate", id, NullIfEmpty{a0}, NullIfEmpty{a1},
+                           NullIfEmpty{a2}, NullIfEmpty{a3}, NullIfEmpty{a4}, JavaFalse{});
 }
 
 std::string BCBindingsJNI::jniGetLocalizedString(const std::string& key, va_list texts) {
@@ -70,6 +69,6 @@ std::string BCBindingsJNI::jniGetLocalizedString(const std::string& key, va_list
     ~Copy() { va_end(list); }
   } copy;
   va_copy(copy.list, texts);
-  return valueOrFallback<family::String>(
-      invokeStatic<family::String>(kHost, "getLocalizedString", key, TextList{&copy.list}));
+  return callStatic<family::String>(kHost, nullptr, "getLocalizedString", key,
+                                    TextList{&copy.list});
 }

@@ -28,15 +28,13 @@ void logLine(const HostClass& host, const char* LookupLines::*line,
 
 }  // namespace
 
-HeldException::~HeldException() {
-  if (!m_thrown) return;
+void HeldException::raiseAgain() {
   if (m_env->ExceptionCheck()) m_env->ExceptionClear();  // the first exception wins
   m_env->Throw(m_thrown);
   m_env->DeleteLocalRef(m_thrown);
 }
 
-void HeldException::holdPending(JNIEnv* env) {
-  if (!env->ExceptionCheck()) return;
+void HeldException::hold(JNIEnv* env) {
   m_env = env;
   m_thrown = env->ExceptionOccurred();
   env->ExceptionClear();
@@ -74,9 +72,7 @@ bool findStaticMethod(const HostClass& host, StaticMethodRef& ref, const char* m
   return true;
 }
 
-void checkJavaException(const HostClass& host, JNIEnv* env) {
-  jthrowable thrown = env->ExceptionOccurred();
-  if (!thrown) return;
+void handOverThrown(const HostClass& host, JNIEnv* env, jthrowable thrown) {
   env->DeleteLocalRef(thrown);
   env->ExceptionDescribe();
   env->ExceptionClear();

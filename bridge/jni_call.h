@@ -57,11 +57,18 @@ class HeldException {
   HeldException() = default;
   HeldException(const HeldException&) = delete;
   HeldException& operator=(const HeldException&) = delete;
-  ~HeldException();
+  ~HeldException() {
+    if (m_thrown) raiseAgain();
+  }
   // Takes the pending exception, if there is one, and clears it.
-  void holdPending(JNIEnv* env);
+  void holdPending(JNIEnv* env) {
+    if (env->ExceptionCheck()) hold(env);
+  }
 
  private:
+  void hold(JNIEnv* env);
+  void raiseAgain();
+
   JNIEnv* m_env = nullptr;
   jthrowable m_thrown = nullptr;
 };
@@ -99,8 +106,10 @@ bool findStaticMethod(const HostClass& host, StaticMethodRef& ref, const char* m
 
 // After every Java call: a thrown exception is described and cleared, and an
 // IllegalStateException with the layer's text is left pending in its place.
-void checkJavaException(const HostClass& host, JNIEnv* env);
-
+void handOverThrown(const HostClass& host, JNIEnv* env, jthrowable thrown);
+inline void checkJavaException(const HostClass& host, JNIEnv* env) {
+  if (jthrowable thrown = env->ExceptionOccurred()) handOverThrown(host, env, thrown);
+}
 
 // ---- Compile-time JNI signatures ----
 
@@ -255,39 +264,21 @@ constexpr const char* signatureOf() {
               typename Family::Code>::type::value;
 }
 
-// What a call came to: whether it passed its lookup, whether the Java method was called (no
-// Java string failed to be made), and the result.
-template <class Native>
-struct Outcome {
-  bool reached = false;
-  bool called = false;
-  Native value{};
-};
-template <>
-struct Outcome<void> {
-  bool reached = false;
-  bool called = false;
-};
-
-// The outcome's value, or the family's default when the call did not reach Java.
-template <class Family>
-typename Family::Native valueOrFallback(const Outcome<typename Family::Native>& outcome) {
-  if constexpr (!std::is_void_v<typename Family::Native>)
-    return outcome.reached ? outcome.value : Family::fallback();
-}
-
 // The per-call sequence: lookup; Java strings for the text arguments; the call; the exception
 // check; the class reference and then the strings deleted; the result converted; the exception
 // held at the lookup raised again. Every reference is owned by a holder declared so that it goes
 // at its step, and on every other path (a failed lookup, an exception of our own) as well.
+//
+// Gives the Java result; the family's default when the lookup fails; and, when a Java string
+// could not be made (the call is then skipped and the VM's error handed over like a thrown
+// one), the value of a thrown call. `called`, when given, is set when the Java method was called.
 template <class Family, class... Args>
-Outcome<typename Family::Native> invokeStatic(const HostClass& host, const char* method,
-                                              const Args&... args) {
+typename Family::Native callStatic(const HostClass& host, bool* called, const char* method,
+                                   const Args&... args) {
   using Native = typename Family::Native;
-  Outcome<Native> outcome;
   StaticMethodRef ref;
-  if (!findStaticMethod(host, ref, method, signatureOf<Family, Args...>())) return outcome;
-  outcome.reached = true;
+  if (!findStaticMethod(host, ref, method, signatureOf<Family, Args...>()))
+    return Family::fallback();
   JNIEnv* env = ref.env;
 
   using JavaResult = decltype(Family::call(env, ref.classRef.get(), ref.methodId));
@@ -308,17 +299,16 @@ Outcome<typename Family::Native> invokeStatic(const HostClass& host, const char*
               result = Family::call(env, classRef.get(), ref.methodId, raw(a)...);
           },
           javaArgs);
-      outcome.called = true;
+      if (called) *called = true;
     }
     checkJavaException(host, env);
   }
   if constexpr (std::is_same_v<Native, std::string>) {
     const LocalRef<jstring> text(env, static_cast<jstring>(result));
-    outcome.value = utf8FromJava(env, text.get());
+    return utf8FromJava(env, text.get());
   } else if constexpr (!std::is_void_v<Native>) {
-    outcome.value = result;
+    return result;
   }
-  return outcome;
 }
 
 }  // namespace bc::jni

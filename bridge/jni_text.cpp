@@ -1,5 +1,6 @@
 #include "bridge/jni_text.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace bc::jni {
@@ -71,12 +72,6 @@ void appendCode(std::string& out, char32_t code) {
   }
 }
 
-bool isAscii(const char* text, size_t length) {
-  for (size_t i = 0; i < length; ++i)
-    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
-  return true;
-}
-
 }  // namespace
 
 std::u16string utf16FromUtf8(std::string_view text) {
@@ -88,6 +83,16 @@ std::u16string utf16FromUtf8(std::string_view text) {
 
 void appendUtf8(std::string& out, std::u16string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
+    // A run of ASCII goes over in pieces: most answers are all ASCII.
+    if (text[i] < 0x80) {
+      char narrow[64];
+      size_t n = 0;
+      for (; i < text.size() && text[i] < 0x80 && n < sizeof narrow; ++i, ++n)
+        narrow[n] = static_cast<char>(text[i]);
+      out.append(narrow, n);
+      --i;
+      continue;
+    }
     char32_t unit = text[i];
     if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
         text[i + 1] <= 0xDFFF) {
@@ -101,10 +106,7 @@ void appendUtf8(std::string& out, std::u16string_view text) {
   }
 }
 
-jstring newJavaString(JNIEnv* env, const char* text) {
-  size_t length = strlen(text);
-  // For ASCII, modified UTF-8 is UTF-8: let the VM read the bytes itself.
-  if (isAscii(text, length)) return env->NewStringUTF(text);
+jstring newJavaStringFromUtf8(JNIEnv* env, const char* text, size_t length) {
   std::u16string units = utf16FromUtf8(std::string_view(text, length));
   return env->NewString(reinterpret_cast<const jchar*>(units.data()),
                         static_cast<jsize>(units.size()));

@@ -27,16 +27,22 @@ const HostClass kHelpers{&javaVM, "com/tovik/example/test/BramblecoveBindingsC_T
 template <class Family, class... Args>
 typename Family::Native call(const char* method, const char* successLine, const char* failureLine,
                              const Args&... args) {
-  auto outcome = invokeStatic<Family>(kHelpers, method, args...);
-  if (!outcome.called) {
-    __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s", failureLine);
-    return Family::fallback();
-  }
+  bool called = false;
   if constexpr (std::is_void_v<typename Family::Native>) {
-    if (successLine) __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s", successLine);
+    callStatic<Family>(kHelpers, &called, method, args...);
+    if (!called) {
+      __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s", failureLine);
+    } else if (successLine) {
+      __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s", successLine);
+    }
   } else {
-    __android_log_print(ANDROID_LOG_DEBUG, kTag, successLine, outcome.value);
-    return outcome.value;
+    const typename Family::Native value = callStatic<Family>(kHelpers, &called, method, args...);
+    if (!called) {
+      __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s", failureLine);
+      return Family::fallback();
+    }
+    __android_log_print(ANDROID_LOG_DEBUG, kTag, successLine, value);
+    return value;
   }
 }
 
