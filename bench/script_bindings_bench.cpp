@@ -1,6 +1,8 @@
-// What the script bindings add: getUserId called by a script against the facade called from
-// C++ (both reaching the Java host, which answers at once), and a reset of the script host with
-// every registration against a bare context and global.
+// What the script bindings add to a host call: a script's BramblecoveBindingsC.getUserId()
+// against its floor, the same loop calling a trivial native (the engine's own cost of a native
+// call) plus the facade's getUserId from C++ (the host call). The Java host answers at once.
+// Also a reset of the script host with every registration against a bare context and global.
+// Run with --benchmark_repetitions and --benchmark_enable_random_interleaving.
 #include <cstdlib>
 
 #include <benchmark/benchmark.h>
@@ -15,17 +17,77 @@ namespace {
 
 constexpr int kCallsPerBatch = 1000;
 
+// The floor of the engine's call: a native that does nothing, on an object of its own.
+bool trivialNative(JSContext*, unsigned argc, JS::Value* vp) {
+  JS::CallArgsFromVp(argc, vp).rval().setUndefined();
+  return true;
+}
+
+// The same work as the generated getUserId written by hand, as tightly as it goes: the host
+// call, and its id as the language's number text.
+bool handWrittenGetUserId(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  args.rval().setNumber(static_cast<double>(BramblecoveBindingsC::getUserId()));
+  JSString* text = JS::ToString(cx, args.rval());
+  if (!text) return false;
+  args.rval().setString(text);
+  return true;
+}
+
+void registerFloor(JSContext* cx, JSObject* global) {
+  JS::RootedObject target(cx, global);
+  JS::RootedObject floor(cx, JS_NewPlainObject(cx));
+  JS_DefineFunction(cx, floor, "trivial", trivialNative, 0, JSPROP_ENUMERATE | JSPROP_PERMANENT);
+  JS_DefineFunction(cx, floor, "getUserId", handWrittenGetUserId, 0,
+                    JSPROP_ENUMERATE | JSPROP_PERMANENT);
+  JS_DefineProperty(cx, target, "Floor", floor, JSPROP_ENUMERATE | JSPROP_READONLY);
+}
+
 script::ScriptHost* bridgeHost() {
   script::ScriptHost* host = script::ScriptHost::getOrCreate();
   if (host->registrationCallbacks().size() == 1) {
     host->addRegistrationCallback(register_all_bramblecovebindings);
     host->addRegistrationCallback(register_bramblecovebindings_js_extensions);
+    host->addRegistrationCallback(registerFloor);
   }
-  host->start();
+  if (!host->context()) host->start();
   return host;
 }
 
-void BM_GetUserIdFromCpp(benchmark::State& state) {
+// A script function that makes kCallsPerBatch calls of `call`, run once per iteration.
+void scriptBatch(benchmark::State& state, const char* function, const char* call) {
+  script::ScriptHost* host = bridgeHost();
+  JSContext* cx = host->context();
+  const std::string source = std::string("function ") + function + "(n) {" +
+                             "  for (var i = 0; i < n; ++i) " + call + "; }";
+  if (!host->evaluateString(source.c_str())) abort();
+  JS::RootedObject global(cx, host->global());
+  JS::RootedValueArray<1> args(cx);
+  args[0].setInt32(kCallsPerBatch);
+  JS::RootedValue ignored(cx);
+  for (auto _ : state) {
+    if (!JS_CallFunctionName(cx, global, function, args, &ignored)) abort();
+  }
+  state.SetItemsProcessed(state.iterations() * kCallsPerBatch);
+}
+
+void GetUserIdFromScript(benchmark::State& state) {
+  scriptBatch(state, "callGetUserId", "BramblecoveBindingsC.getUserId()");
+}
+BENCHMARK(GetUserIdFromScript)->Name("Script/GetUserId");
+
+void HandWrittenFromScript(benchmark::State& state) {
+  scriptBatch(state, "callHandWritten", "Floor.getUserId()");
+}
+BENCHMARK(HandWrittenFromScript)->Name("Script/HandWrittenGetUserId");
+
+void TrivialNativeFromScript(benchmark::State& state) {
+  scriptBatch(state, "callTrivial", "Floor.trivial()");
+}
+BENCHMARK(TrivialNativeFromScript)->Name("Script/TrivialNative");
+
+void GetUserIdFromCpp(benchmark::State& state) {
+  bridgeHost();  // the same process state as the script variants
   for (auto _ : state) {
     for (int i = 0; i < kCallsPerBatch; ++i) {
       benchmark::DoNotOptimize(BramblecoveBindingsC::getUserId());
@@ -33,35 +95,19 @@ void BM_GetUserIdFromCpp(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kCallsPerBatch);
 }
-BENCHMARK(BM_GetUserIdFromCpp);
+BENCHMARK(GetUserIdFromCpp)->Name("Cpp/GetUserId");
 
-void BM_GetUserIdFromScript(benchmark::State& state) {
-  script::ScriptHost* host = bridgeHost();
-  JSContext* cx = host->context();
-  host->evaluateString("function callGetUserId(n) {"
-                       "  for (var i = 0; i < n; ++i) BramblecoveBindingsC.getUserId(); }");
-  JS::RootedObject global(cx, host->global());
-  JS::RootedValueArray<1> args(cx);
-  args[0].setInt32(kCallsPerBatch);
-  JS::RootedValue ignored(cx);
-  for (auto _ : state) {
-    if (!JS_CallFunctionName(cx, global, "callGetUserId", args, &ignored)) abort();
-  }
-  state.SetItemsProcessed(state.iterations() * kCallsPerBatch);
-}
-BENCHMARK(BM_GetUserIdFromScript);
-
-void BM_ScriptHostReset(benchmark::State& state) {
+void ScriptHostReset(benchmark::State& state) {
   script::ScriptHost* host = bridgeHost();
   for (auto _ : state) {
     if (!host->reset()) abort();
   }
 }
-BENCHMARK(BM_ScriptHostReset)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ScriptHostReset)->Name("Reset/ScriptHost")->Unit(benchmark::kMicrosecond);
 
 const JSClass kBareGlobal = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps};
 
-void BM_BareContextAndGlobal(benchmark::State& state) {
+void BareContextAndGlobal(benchmark::State& state) {
   bridgeHost()->cleanup();  // one live context per thread
   for (auto _ : state) {
     JSContext* cx = JS_NewContext(8 * 1024 * 1024);
@@ -79,7 +125,7 @@ void BM_BareContextAndGlobal(benchmark::State& state) {
   }
   bridgeHost();
 }
-BENCHMARK(BM_BareContextAndGlobal)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BareContextAndGlobal)->Name("Reset/BareContext")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

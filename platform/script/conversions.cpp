@@ -94,7 +94,17 @@ JS::Value stdStringToJsval(JSContext* cx, const std::string& text) {
 }
 
 JS::Value longLongToJsval(JSContext* cx, long long value) {
-  // The "%lld" text, without printf's cost on a path that every id query takes.
+  // A value that a double holds exactly has the language's own number text for its "%lld" text,
+  // and the engine keeps that text for small numbers and the last one it made: an id query gives
+  // the same id call after call, and then allocates nothing.
+  constexpr long long kExact = 1LL << 53;
+  if (value >= -kExact && value <= kExact) {
+    JS::RootedValue number(cx, JS::NumberValue(static_cast<double>(value)));
+    if (JSString* string = JS::ToString(cx, number)) return JS::StringValue(string);
+    JS_ClearPendingException(cx);
+    return JS::NullValue();
+  }
+  // Beyond, the "%lld" text made here, without printf's cost.
   char text[24];
   char* end = std::to_chars(text, text + sizeof text, value).ptr;
   JSString* string = JS_NewStringCopyN(cx, text, static_cast<size_t>(end - text));

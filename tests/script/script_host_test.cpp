@@ -385,9 +385,17 @@ TEST_F(ScriptHostTest, ConvertsTextsAsUtf8BothWays) {
   EXPECT_TRUE(script::stdStringToJsval(cx, "").isNull());
   EXPECT_TRUE(script::stdStringToJsval(cx, "\xff\xfe").isNull());
   EXPECT_FALSE(JS_IsExceptionPending(cx));
-  JS::RootedValue id(cx, script::longLongToJsval(cx, -9223372036854775807LL - 1));
-  ASSERT_TRUE(script::jsvalToStdString(cx, id, &out));
-  EXPECT_EQ(out, "-9223372036854775808");
+  // 64-bit values as their "%lld" text: through the engine's number text where a double holds
+  // them exactly, and beyond.
+  for (long long value : {0LL, -1LL, 255LL, 256LL, 2147483647LL, 2147483648LL, -2147483649LL,
+                          1LL << 53, -(1LL << 53), (1LL << 53) + 1, -(1LL << 53) - 1,
+                          9223372036854775807LL, -9223372036854775807LL - 1}) {
+    SCOPED_TRACE(value);
+    JS::RootedValue id(cx, script::longLongToJsval(cx, value));
+    ASSERT_TRUE(id.isString());
+    ASSERT_TRUE(script::jsvalToStdString(cx, id, &out));
+    EXPECT_EQ(out, std::to_string(value));
+  }
   EXPECT_EQ(script::uint32ToJsval(4294967295u).toNumber(), 4294967295.0);
   EXPECT_TRUE(script::floatToJsval(std::numeric_limits<float>::quiet_NaN()).isNumber());
 }
