@@ -471,8 +471,8 @@ TEST_F(WholeCrash, UnreadableThreadName) {
   checkFrames(reports[0]);
 }
 
-// A second set-up keeps the first previous action (never the reporter's own) and the preamble
-// once; the directory of the last call holds.
+// A second set-up keeps the first previous action, never the reporter's own: the fault is
+// reported once and still reaches the child's own handler.
 TEST_F(WholeCrash, SecondSetUp) {
   ChildOptions twice;
   twice.setups = 2;
