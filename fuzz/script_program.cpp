@@ -1,6 +1,5 @@
 #include "fuzz/script_program.h"
 
-#include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -46,8 +45,9 @@ std::string number(double value) {
 }
 
 // A script string literal of the bytes: printable ASCII as it is, the top sixteen byte values
-// as characters that conversions treat apart (lone surrogates, an emoji, NUL, U+FFFF, line
-// separators), every other byte as its \u escape.
+// as characters that the conversions treat apart (lone and paired surrogates, NUL, U+FFFD,
+// U+FFFF, a line separator, two- and three-byte characters, a byte-order mark, the quote and the
+// backslash), every other byte as its \u escape.
 std::string textLiteral(const std::string& bytes) {
   static const char* const kSpecial[16] = {"\\uD800",        "\\uDBFF",  "\\uDC00", "\\uDFFF",
                                            "\\uD83D\\uDE00", "\\u0000",  "\\uFFFD", "\\uFFFF",
@@ -326,6 +326,9 @@ class Writer {
       case Hostile::ReturnsObjects:
         return "{ valueOf: function () {\n" + body +
                "return {}; }, toString: function () { return [" + result + "]; } }";
+      case Hostile::ThrowsOnce:
+        return "(function () { var calls = 0; return { toString: function () {\n" + body +
+               "if (calls++ === 0) throw " + result + "; return " + result + "; } }; })()";
       case Hostile::ProxyGet:
       case Hostile::kCount:
         break;

@@ -151,6 +151,7 @@ enum class Hostile : std::uint8_t {
   Throws,          // { valueOf() { statements; throw value; } }
   ReturnsObjects,  // valueOf after its statements, and toString, return objects
   ProxyGet,        // a proxy whose get trap runs the statements and hands out a function
+  ThrowsOnce,      // toString throws the first time only: an overload fails, the next converts
   kCount
 };
 

@@ -212,6 +212,20 @@ std::vector<Seed> seeds() {
     out.push_back({"hostile_values", c.bytes(), {}});
   }
   {
+    // The first overload's text conversion fails, the user id's converts: the id overload runs.
+    Choices c;
+    c.evaluate().statements(1)(Statement::BridgeCall).bridgeRow("sendGameOverMove");
+    c(CallForm::Global)(Count::More)(Value::Hostile)(Hostile::ThrowsOnce).body(0).constant("5");
+    c.constant("\"abc\"");
+    out.push_back({"overload_after_failed_conversion", c.bytes(),
+                   kScriptStart +
+                       std::string("try { BramblecoveBindingsC.sendGameOverMove((function "
+                                   "() { var calls = 0; return { toString: function () "
+                                   "{\nif (calls++ === 0) throw 5; return 5; } }; })(), "
+                                   "\"abc\"); } catch (e) {}\n") +
+                       kScriptEnd});
+  }
+  {
     // The Java side's answers, each followed by a call that reads it.
     Choices c;
     c.evaluate().statements(14);
