@@ -40,36 +40,21 @@ void HeldException::hold(JNIEnv* env) {
   env->ExceptionClear();
 }
 
-bool findStaticMethod(const HostClass& host, StaticMethodRef& ref, const char* method,
-                      const char* signature) {
-  JavaVM* vm = *host.vm;
-  if (!vm) return false;
-  JNIEnv* env = nullptr;
-  jint got = vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_4);
+void noteAttach(const HostClass& host, JavaVM* vm, jint got, jint attached) {
   if (got != JNI_OK) logLine(host, &LookupLines::getEnvFailed);
-  jint attached = vm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr);
   if (attached < 0) logLine(host, &LookupLines::attachFailed);
   if (got == JNI_EDETACHED && attached == JNI_OK) detachAtThreadExit(vm);
-  if (!env) return false;
+}
 
-  ref.heldException.holdPending(env);
-  LocalRef<jclass> classRef(env, env->FindClass(host.className));
-  if (!classRef.get()) {
-    logLine(host, &LookupLines::classMissing, host.className);
-    env->ExceptionClear();
-    return false;
-  }
-  jmethodID methodId = env->GetStaticMethodID(classRef.get(), method, signature);
-  if (!methodId) {
-    logLine(host, &LookupLines::methodMissing, method);
-    classRef = {};
-    env->ExceptionClear();
-    return false;
-  }
-  ref.env = env;
-  ref.classRef = std::move(classRef);
-  ref.methodId = methodId;
-  return true;
+void classMissing(const HostClass& host, JNIEnv* env) {
+  logLine(host, &LookupLines::classMissing, host.className);
+  env->ExceptionClear();
+}
+
+void methodMissing(const HostClass& host, JNIEnv* env, jclass classRef, const char* method) {
+  logLine(host, &LookupLines::methodMissing, method);
+  env->DeleteLocalRef(classRef);
+  env->ExceptionClear();
 }
 
 void handOverThrown(const HostClass& host, JNIEnv* env, jthrowable thrown) {

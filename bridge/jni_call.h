@@ -99,10 +99,41 @@ struct HostClass {
   const LookupLines* lines;  // null: the lookup writes no log lines
 };
 
+// The lookup's paths off the common one: the log lines of an environment that GetEnv did not
+// give, and of a missing class or method, whose error is cleared (and class reference deleted).
+void noteAttach(const HostClass& host, JavaVM* vm, jint got, jint attached);
+void classMissing(const HostClass& host, JNIEnv* env);
+void methodMissing(const HostClass& host, JNIEnv* env, jclass classRef, const char* method);
+
 // Fills `ref` and returns true, or returns false with `ref` holding at most the exception that
-// was pending before (raised again when `ref` goes).
-bool findStaticMethod(const HostClass& host, StaticMethodRef& ref, const char* method,
-                      const char* signature);
+// was pending before (raised again when `ref` goes). Inline: every host call begins here.
+__attribute__((always_inline)) inline bool findStaticMethod(const HostClass& host,
+                                                            StaticMethodRef& ref,
+                                                            const char* method,
+                                                            const char* signature) {
+  JavaVM* vm = *host.vm;
+  if (!vm) return false;
+  JNIEnv* env = nullptr;
+  const jint got = vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_4);
+  const jint attached = vm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr);
+  if (got != JNI_OK || attached != JNI_OK) noteAttach(host, vm, got, attached);
+  if (!env) return false;
+  ref.heldException.holdPending(env);
+  const jclass classRef = env->FindClass(host.className);
+  if (!classRef) {
+    classMissing(host, env);
+    return false;
+  }
+  const jmethodID methodId = env->GetStaticMethodID(classRef, method, signature);
+  if (!methodId) {
+    methodMissing(host, env, classRef, method);
+    return false;
+  }
+  ref.env = env;
+  ref.classRef = {env, classRef};
+  ref.methodId = methodId;
+  return true;
+}
 
 // After every Java call: a thrown exception is described and cleared, and an
 // IllegalStateException with the layer's text is left pending in its place.
