@@ -8,11 +8,13 @@
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -112,6 +114,57 @@ BENCHMARK(BM_SignalToCrashFile)
     ->UseManualTime()
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
+
+// The resident pages of every writable mapping, in KiB, asked of the kernel page by page
+// (mincore): unlike the process's resident size, this counts only memory the process touched,
+// not what qemu keeps for the guest's mappings.
+long residentWritableKiB() {
+  const long page = sysconf(_SC_PAGESIZE);
+  long pages = 0;
+  std::ifstream maps("/proc/self/maps");
+  std::vector<unsigned char> resident;
+  for (std::string line; std::getline(maps, line);) {
+    unsigned long start, end;
+    char permissions[5] = {};
+    if (sscanf(line.c_str(), "%lx-%lx %4s", &start, &end, permissions) != 3) continue;
+    if (permissions[1] != 'w' || line.find("[v") != std::string::npos) continue;
+    resident.resize((end - start) / page);
+    if (mincore(reinterpret_cast<void*>(start), end - start, resident.data()) != 0) continue;
+    for (unsigned char flags : resident) pages += flags & 1;
+  }
+  return pages * page / 1024;
+}
+
+// The memory that the reporter commits at set-up, before any crash: its working store and
+// alternate stack are address space only until a report touches them. Measured in a child,
+// whose set-up is its first.
+void BM_CommittedBeforeACrash(benchmark::State& state) {
+  for (auto _ : state) {
+    int ends[2];
+    if (pipe(ends) != 0) break;
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(ends[0]);
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, STDERR_FILENO);
+      const long before = residentWritableKiB();
+      crashtest::setUpWithFakeJni("/tmp");
+      const long committed = residentWritableKiB() - before;
+      ssize_t ignored = write(ends[1], &committed, sizeof committed);
+      (void)ignored;
+      _exit(0);
+    }
+    close(ends[1]);
+    long committed = -1;
+    if (read(ends[0], &committed, sizeof committed) != sizeof committed) committed = -1;
+    close(ends[0]);
+    int status;
+    waitpid(pid, &status, 0);
+    if (committed < 0) state.SkipWithError("the child sent nothing");
+    state.counters["committed_kib"] = static_cast<double>(committed);
+  }
+}
+BENCHMARK(BM_CommittedBeforeACrash)->Iterations(1);
 
 // The same with the JVM's library mapped too (a process of the app has it): ~94,000 symbols.
 void BM_SignalToCrashFileWithJvmMapped(benchmark::State& state) {

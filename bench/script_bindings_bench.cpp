@@ -3,7 +3,11 @@
 // call) plus the facade's getUserId from C++ (the host call). The Java host answers at once.
 // Also a reset of the script host with every registration against a bare context and global.
 // Run with --benchmark_repetitions and --benchmark_enable_random_interleaving.
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <benchmark/benchmark.h>
 
@@ -127,12 +131,43 @@ void BareContextAndGlobal(benchmark::State& state) {
 }
 BENCHMARK(BareContextAndGlobal)->Name("Reset/BareContext")->Unit(benchmark::kMicrosecond);
 
+long residentKiB() {
+  long pages = 0, resident = 0;
+  if (FILE* statm = fopen("/proc/self/statm", "r")) {
+    if (fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    fclose(statm);
+  }
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The resident memory that a started script host takes, and its growth over a million host
+// calls from a script (after a warm-up), which must stay flat. Given with the results.
+void measureMemory() {
+  const long beforeStart = residentKiB();
+  script::ScriptHost* host = bridgeHost();
+  JS_GC(host->context());
+  const long started = residentKiB();
+  const char* loop =
+      "function calls(n) { for (var i = 0; i < n; ++i) {"
+      "  BramblecoveBindingsC.getUserId(); BramblecoveBindingsC.sendMove('move ' + (i & 63), 'x');"
+      "} }";
+  if (!host->evaluateString(loop) || !host->evaluateString("calls(100000);")) abort();
+  JS_GC(host->context());
+  const long warm = residentKiB();
+  if (!host->evaluateString("calls(500000);")) abort();  // two host calls each
+  JS_GC(host->context());
+  const long after = residentKiB();
+  benchmark::AddCustomContext("script_host_resident_kib", std::to_string(started - beforeStart));
+  benchmark::AddCustomContext("million_host_calls_growth_kib", std::to_string(after - warm));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bctest::startJvm();
   bctest::beforeVmDestroyed(script::ScriptHost::shutdownEngine);
   benchmark::Initialize(&argc, argv);
+  measureMemory();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   bctest::stopJvm();

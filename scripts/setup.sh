@@ -16,7 +16,7 @@ flock 9
 export DEBIAN_FRONTEND=noninteractive
 
 host_packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config python3
   libmozjs-102-dev uthash-dev openjdk-17-jdk-headless libgoogle-gson-java
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
