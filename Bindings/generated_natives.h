@@ -1,11 +1,12 @@
 // The generated-native convention of the script bindings, as templates: a module's natives are
-// rows of (script name, nargs, operation or overloads in trial order), and everything else
-// follows from the C++ types of the operations.
+// rows, each a script name with one operation or with its overloads in trial order, and
+// everything else follows from the C++ types of the operations.
 //
 // - Argument forms come from the parameter types: std::string S, int I, unsigned U, bool B,
 //   long long L (Form below, on the script host's conversions).
 // - Result forms come from the return type: text (null for ""), integer, 64-bit text, boolean,
 //   number, undefined for void, and for a pointer the registry's script peer (ResultForm).
+// - nargs, the smallest count a function accepts, is the least arity of its operations.
 // - One operation makes a single-signature native: the exact count check ("Unexpected number of
 //   arguments: %d", no log line), every argument converted even after a failure, then on failure
 //   the location line, "Error processing arguments" and a report unless an exception is pending.
@@ -13,23 +14,29 @@
 //   each giving up at its first failed conversion; no match reports the count message.
 //
 // Use, in a module's autogen source file (the location line prints __FILE__ and __LINE__ of the
-// place where the natives are defined, so the macro must expand there; each #define below goes
+// place where the natives are defined, so the macros must expand there; each #define below goes
 // on over its lines with backslashes):
 //
-//   #define MY_NATIVES(X)
-//     X(getUserId, 0, &Facade::getUserId)
-//     X(isGameWon, 0, BC_OVERLOAD(bool(long long), Facade::isGameWon),
-//       BC_OVERLOAD(bool(), Facade::isGameWon))
-//   #define DEFINE(name, nargs, ...)
-//     BC_DEFINE_GENERATED_NATIVE(js_mymodule_Facade_##name, nargs, __VA_ARGS__)
-//   MY_NATIVES(DEFINE)
-//   #define SPEC(name, nargs, ...)
-//     BC_GENERATED_FUNCTION_SPEC(#name, js_mymodule_Facade_##name, nargs),
-//   static const JSFunctionSpec kFunctions[] = {MY_NATIVES(SPEC) JS_FS_END};
+//   #define MY_NATIVES(ONE, OVERLOADED)
+//     ONE(getUserId)
+//     OVERLOADED(isGameWon, bool(long long), bool())
+//   #define DEFINE_ONE(name)
+//     BC_DEFINE_GENERATED_NATIVE(js_mymodule_Facade_##name, &Facade::name)
+//   #define DEFINE_OVERLOADED(name, ...)
+//     namespace { BC_DEFINE_OVERLOAD_PICKER(name##Overloads, Facade, name) }
+//     BC_DEFINE_GENERATED_DISPATCHER(js_mymodule_Facade_##name, name##Overloads, __VA_ARGS__)
+//   MY_NATIVES(DEFINE_ONE, DEFINE_OVERLOADED)
+//   #define SPEC_ONE(name)
+//     BC_GENERATED_FUNCTION_SPEC(#name, js_mymodule_Facade_##name,
+//                                ::script::binding::arityOf<&Facade::name>()),
+//   #define SPEC_OVERLOADED(name, ...)
+//     BC_GENERATED_FUNCTION_SPEC(#name, js_mymodule_Facade_##name,
+//                                (::script::binding::dispatchArity<name##Overloads,
+//                                __VA_ARGS__>())),
+//   const JSFunctionSpec kFunctions[] = {MY_NATIVES(SPEC_ONE, SPEC_OVERLOADED) JS_FS_END};
 //
 // then make the class record with classOpsWithFinalizer and classRecord, and register the class
-// with registerClass (its constructor: noInstances for a class of static functions). nargs is
-// checked at compile time against the smallest arity of the row's operations.
+// with registerClass (its constructor: noInstances for a class of static functions).
 #pragma once
 
 #include <cstdint>
@@ -43,17 +50,29 @@
 #include "platform/script/engine.h"
 #include "platform/script/registry.h"
 
-// An operation of an overloaded name, picked by its function type:
-// BC_OVERLOAD(bool(), F::isGameWon).
-#define BC_OVERLOAD(type, function) static_cast<::script::binding::FunctionPointer<type>>(&function)
+// Defines `bool name(JSContext*, unsigned, JS::Value*)` for a row with one operation.
+#define BC_DEFINE_GENERATED_NATIVE(name, operation)                                    \
+  bool name(JSContext* cx, unsigned argc, JS::Value* vp) {                             \
+    return ::script::binding::generatedNative<operation>(cx, argc, vp,                 \
+                                                         {__FILE__, __LINE__, #name}); \
+  }
 
-// Defines `bool name(JSContext*, unsigned, JS::Value*)` from a row.
-#define BC_DEFINE_GENERATED_NATIVE(name, nargs, ...)                                     \
-  bool name(JSContext* cx, unsigned argc, JS::Value* vp) {                               \
-    static_assert(::script::binding::minArity<__VA_ARGS__>() == (nargs),                 \
-                  "nargs of " #name " differs from its operations");                     \
-    return ::script::binding::generatedNative<__VA_ARGS__>(cx, argc, vp,                 \
-                                                           {__FILE__, __LINE__, #name}); \
+// Defines Picker, which names each operation `Class::method` by its function type:
+// Picker::pick<bool()>() is &Class::method as a bool (*)().
+#define BC_DEFINE_OVERLOAD_PICKER(Picker, Class, method) \
+  struct Picker {                                        \
+    template <class F>                                   \
+    static constexpr F* pick() {                         \
+      return &Class::method;                             \
+    }                                                    \
+  };
+
+// Defines `bool name(JSContext*, unsigned, JS::Value*)` for a row with overloads: the ones that
+// Picker names by the function types given, in the order given.
+#define BC_DEFINE_GENERATED_DISPATCHER(name, Picker, ...)                                 \
+  bool name(JSContext* cx, unsigned argc, JS::Value* vp) {                                \
+    return ::script::binding::dispatch<Picker, __VA_ARGS__>(cx, argc, vp,                 \
+                                                            {__FILE__, __LINE__, #name}); \
   }
 
 // The static-function entry of a generated native: enumerable and permanent (writable, and not
@@ -62,9 +81,6 @@
   JS_FN(scriptName, native, nargs, JSPROP_ENUMERATE | JSPROP_PERMANENT)
 
 namespace script::binding {
-
-template <class F>
-using FunctionPointer = F*;
 
 // Where a native logs from: the module's source file, the line of its check, its full name.
 struct NativeSite {
@@ -273,6 +289,21 @@ bool generatedNative(JSContext* cx, unsigned argc, JS::Value* vp, const NativeSi
       return false;
     }
   });
+}
+
+template <class Picker, class... F>
+bool dispatch(JSContext* cx, unsigned argc, JS::Value* vp, const NativeSite& site) {
+  return generatedNative<Picker::template pick<F>()...>(cx, argc, vp, site);
+}
+
+// nargs of a row: the least arity of its operation or overloads.
+template <auto Operation>
+constexpr unsigned arityOf() {
+  return minArity<Operation>();
+}
+template <class Picker, class... F>
+constexpr unsigned dispatchArity() {
+  return minArity<Picker::template pick<F>()...>();
 }
 
 // The constructor of a class without instances: fails without a message.

@@ -399,18 +399,30 @@ std::string describe(const Program& program) {
   return out;
 }
 
+namespace {
+
+// The rows of a module's static-function table, the one its registration defines.
+std::vector<Row> rowsOf(const JSFunctionSpec* functions) {
+  std::vector<Row> rows;
+  for (const JSFunctionSpec* f = functions; f->name; ++f)
+    rows.push_back({f->name.string(), f->nargs});
+  return rows;
+}
+
+}  // namespace
+
 const std::vector<Row>& bridgeRows() {
-#define BC_FUZZ_BRIDGE_ROW(name, nargs, ...) {#name, nargs},
-  static const std::vector<Row> rows = {
-      BC_BRIDGE_FUNCTIONS(BC_FUZZ_BRIDGE_ROW){"getLocalizedString", 1}};
-#undef BC_FUZZ_BRIDGE_ROW
+  static const std::vector<Row> rows = [] {
+    std::vector<Row> made = rowsOf(js_bramblecovebindings_BramblecoveBindingsC_functions);
+    made.push_back({"getLocalizedString", 1});
+    return made;
+  }();
   return rows;
 }
 
 const std::vector<Row>& unitTestRows() {
-#define BC_FUZZ_UNIT_TEST_ROW(name, nargs) {#name, nargs},
-  static const std::vector<Row> rows = {BC_UNIT_TEST_FUNCTIONS(BC_FUZZ_UNIT_TEST_ROW)};
-#undef BC_FUZZ_UNIT_TEST_ROW
+  static const std::vector<Row> rows =
+      rowsOf(js_bramblecovebindingstests_BramblecoveBindingsCUnitTests_functions);
   return rows;
 }
 

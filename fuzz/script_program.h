@@ -192,8 +192,8 @@ struct Row {
   const char* name;
   unsigned nargs;
 };
-const std::vector<Row>& bridgeRows();         // BC_BRIDGE_FUNCTIONS, then getLocalizedString
-const std::vector<Row>& unitTestRows();       // BC_UNIT_TEST_FUNCTIONS
+const std::vector<Row>& bridgeRows();    // the bridge's function table, then getLocalizedString
+const std::vector<Row>& unitTestRows();  // the unit tests' function table
 const std::vector<const char*>& constants();  // z.big's strings among them, so they stay rare
 constexpr unsigned kSlots = 4;
 

@@ -3,20 +3,21 @@
 #include "Bindings/generated_natives.h"
 #include "selftest/BramblecoveBindingsCUnitTests.h"
 
-#define BC_DEFINE_UNIT_TEST_NATIVE(name, nargs)                                                \
+#define BC_DEFINE_UNIT_TEST_NATIVE(name)                                                       \
   BC_DEFINE_GENERATED_NATIVE(js_bramblecovebindingstests_BramblecoveBindingsCUnitTests_##name, \
-                             nargs, &BramblecoveBindingsCUnitTests::name)
+                             &BramblecoveBindingsCUnitTests::name)
 BC_UNIT_TEST_FUNCTIONS(BC_DEFINE_UNIT_TEST_NATIVE)
 #undef BC_DEFINE_UNIT_TEST_NATIVE
 
-namespace {
-
-#define BC_UNIT_TEST_FUNCTION_SPEC(name, nargs) \
-  BC_GENERATED_FUNCTION_SPEC(                   \
-      #name, js_bramblecovebindingstests_BramblecoveBindingsCUnitTests_##name, nargs),
-const JSFunctionSpec kUnitTestFunctions[] = {BC_UNIT_TEST_FUNCTIONS(BC_UNIT_TEST_FUNCTION_SPEC)
-                                                 JS_FS_END};
+#define BC_UNIT_TEST_FUNCTION_SPEC(name)                                                       \
+  BC_GENERATED_FUNCTION_SPEC(#name,                                                            \
+                             js_bramblecovebindingstests_BramblecoveBindingsCUnitTests_##name, \
+                             ::script::binding::arityOf<&BramblecoveBindingsCUnitTests::name>()),
+const JSFunctionSpec js_bramblecovebindingstests_BramblecoveBindingsCUnitTests_functions[] = {
+    BC_UNIT_TEST_FUNCTIONS(BC_UNIT_TEST_FUNCTION_SPEC) JS_FS_END};
 #undef BC_UNIT_TEST_FUNCTION_SPEC
+
+namespace {
 
 constexpr JSClassOps kUnitTestClassOps = script::binding::classOpsWithFinalizer(
     js_bramblecovebindingstests_BramblecoveBindingsCUnitTests_finalize);
@@ -44,7 +45,8 @@ void js_register_bramblecovebindingstests_BramblecoveBindingsCUnitTests(JSContex
   jsb_BramblecoveBindingsCUnitTests_prototype = script::binding::registerClass(
       cx, global, &kUnitTestClass,
       js_bramblecovebindingstests_BramblecoveBindingsCUnitTests_constructor, nullptr, nullptr,
-      kUnitTestFunctions, script::typeIdOf<BramblecoveBindingsCUnitTests>());
+      js_bramblecovebindingstests_BramblecoveBindingsCUnitTests_functions,
+      script::typeIdOf<BramblecoveBindingsCUnitTests>());
 }
 
 void register_all_bramblecovebindingstests(JSContext* cx, JSObject* global) {

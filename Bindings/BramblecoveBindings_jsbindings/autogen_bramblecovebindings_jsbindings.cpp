@@ -2,28 +2,39 @@
 
 #include <new>
 
+#include "Bindings/generated_natives.h"
 #include "bridge/BramblecoveBindingsC.h"
 #include "bridge/MTRand.h"
-#include "Bindings/generated_natives.h"
 
 using script::binding::NativeSite;
 
 // ---- BramblecoveBindingsC ----
 
-#define BC_OP(name) &BramblecoveBindingsC::name
-#define BC_PICK(type, name) BC_OVERLOAD(type, BramblecoveBindingsC::name)
+#define BC_DEFINE_ONE(name)                                                      \
+  BC_DEFINE_GENERATED_NATIVE(js_bramblecovebindings_BramblecoveBindingsC_##name, \
+                             &BramblecoveBindingsC::name)
+#define BC_DEFINE_OVERLOADED(name, ...)                                              \
+  namespace {                                                                        \
+  BC_DEFINE_OVERLOAD_PICKER(name##Overloads, BramblecoveBindingsC, name)             \
+  }                                                                                  \
+  BC_DEFINE_GENERATED_DISPATCHER(js_bramblecovebindings_BramblecoveBindingsC_##name, \
+                                 name##Overloads, __VA_ARGS__)
+BC_BRIDGE_FUNCTIONS(BC_DEFINE_ONE, BC_DEFINE_OVERLOADED)
+#undef BC_DEFINE_ONE
+#undef BC_DEFINE_OVERLOADED
 
-#define BC_DEFINE_BRIDGE_NATIVE(name, nargs, ...) \
-  BC_DEFINE_GENERATED_NATIVE(js_bramblecovebindings_BramblecoveBindingsC_##name, nargs, __VA_ARGS__)
-BC_BRIDGE_FUNCTIONS(BC_DEFINE_BRIDGE_NATIVE)
-#undef BC_DEFINE_BRIDGE_NATIVE
+#define BC_SPEC_ONE(name)                                                               \
+  BC_GENERATED_FUNCTION_SPEC(#name, js_bramblecovebindings_BramblecoveBindingsC_##name, \
+                             ::script::binding::arityOf<&BramblecoveBindingsC::name>()),
+#define BC_SPEC_OVERLOADED(name, ...)                                                   \
+  BC_GENERATED_FUNCTION_SPEC(#name, js_bramblecovebindings_BramblecoveBindingsC_##name, \
+                             (::script::binding::dispatchArity<name##Overloads, __VA_ARGS__>())),
+const JSFunctionSpec js_bramblecovebindings_BramblecoveBindingsC_functions[] = {
+    BC_BRIDGE_FUNCTIONS(BC_SPEC_ONE, BC_SPEC_OVERLOADED) JS_FS_END};
+#undef BC_SPEC_ONE
+#undef BC_SPEC_OVERLOADED
 
 namespace {
-
-#define BC_BRIDGE_FUNCTION_SPEC(name, nargs, ...) \
-  BC_GENERATED_FUNCTION_SPEC(#name, js_bramblecovebindings_BramblecoveBindingsC_##name, nargs),
-const JSFunctionSpec kBridgeFunctions[] = {BC_BRIDGE_FUNCTIONS(BC_BRIDGE_FUNCTION_SPEC) JS_FS_END};
-#undef BC_BRIDGE_FUNCTION_SPEC
 
 constexpr JSClassOps kBridgeClassOps =
     script::binding::classOpsWithFinalizer(js_bramblecovebindings_BramblecoveBindingsC_finalize);
@@ -48,7 +59,8 @@ void js_register_bramblecovebindings_BramblecoveBindingsC(JSContext* cx, JSObjec
   jsb_BramblecoveBindingsC_class = &kBridgeClass;
   jsb_BramblecoveBindingsC_prototype = script::binding::registerClass(
       cx, global, &kBridgeClass, js_bramblecovebindings_BramblecoveBindingsC_constructor, nullptr,
-      nullptr, kBridgeFunctions, script::typeIdOf<BramblecoveBindingsC>());
+      nullptr, js_bramblecovebindings_BramblecoveBindingsC_functions,
+      script::typeIdOf<BramblecoveBindingsC>());
 }
 
 // ---- MTRand ----

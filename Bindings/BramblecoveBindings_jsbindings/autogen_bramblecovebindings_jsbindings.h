@@ -2,116 +2,116 @@
 // object carries one static function per bridge operation name, and the generator class MTRand.
 #pragma once
 
+#include <string>
+
 #include "platform/script/engine.h"
 
 // The static functions of BramblecoveBindingsC, in the order of its function table:
-//   X(script name, nargs, operation) for a single signature, or
-//   X(script name, nargs, overload, overload...) for a dispatcher, overloads in trial order.
-// nargs is the smallest count accepted. Operations are BramblecoveBindingsC's; the forms and the
-// result form follow from their C++ types (Bindings/generated_natives.h).
-#define BC_BRIDGE_FUNCTIONS(X)                                                            \
-  X(precacheAd, 0, BC_OP(precacheAd))                                                     \
-  X(getGameData, 0, BC_OP(getGameData))                                                   \
-  X(sendMove, 2, BC_OP(sendMove))                                                         \
-  X(isGameOver, 0, BC_OP(isGameOver))                                                     \
-  X(stopMusic, 1, BC_OP(stopMusic))                                                       \
-  X(getMoveData, 1, BC_OP(getMoveData))                                                   \
-  X(getProductPurchaseCount, 1, BC_OP(getProductPurchaseCount))                           \
-  X(stopSound, 1, BC_OP(stopSound))                                                       \
-  X(showChat, 1, BC_OP(showChat))                                                         \
-  X(getMoveCount, 0, BC_OP(getMoveCount))                                                 \
-  X(getFileText, 1, BC_OP(getFileText))                                                   \
-  X(isGameDraw, 0, BC_OP(isGameDraw))                                                     \
-  X(getUserId, 0, BC_OP(getUserId))                                                       \
-  X(getTwisterWithSeed, 1, BC_OP(getTwisterWithSeed))                                     \
-  X(hideChat, 1, BC_OP(hideChat))                                                         \
-  X(hideGameCreate, 1, BC_OP(hideGameCreate))                                             \
-  X(getConfigValue, 1, BC_OP(getConfigValue))                                             \
-  X(getChatText, 1, BC_OP(getChatText))                                                   \
-  X(sendChatText, 2, BC_OP(sendChatText))                                                 \
-  X(getChatUserId, 1, BC_OP(getChatUserId))                                               \
-  X(returnToGameList, 0, BC_OP(returnToGameList))                                         \
-  X(getConfig, 0, BC_OP(getConfig))                                                       \
-  X(showGameCreate, 1, BC_OP(showGameCreate))                                             \
-  X(unregisterMusic, 1, BC_OP(unregisterMusic))                                           \
-  X(getSeed, 0, BC_OP(getSeed))                                                           \
-  X(getRandomInt, 1, BC_OP(getRandomInt))                                                 \
-  X(isMusicRegistered, 1, BC_OP(isMusicRegistered))                                       \
-  X(getChatTimestamp, 1, BC_OP(getChatTimestamp))                                         \
-  X(getChatCountUnread, 0, BC_OP(getChatCountUnread))                                     \
-  X(setTransientDataObject, 2, BC_OP(setTransientDataObject))                             \
-  X(registerMusic, 2, BC_OP(registerMusic))                                               \
-  X(getUserDisplayName, 0, BC_PICK(std::string(long long), getUserDisplayName),           \
-    BC_PICK(std::string(), getUserDisplayName))                                           \
-  X(trackCount, 9, BC_OP(trackCount))                                                     \
-  X(playMusic, 1, BC_OP(playMusic))                                                       \
-  X(removeTransientDataObject, 1, BC_OP(removeTransientDataObject))                       \
-  X(getYourTurnGameCount, 1, BC_OP(getYourTurnGameCount))                                 \
-  X(setGameData, 1, BC_OP(setGameData))                                                   \
-  X(registerSound, 2, BC_OP(registerSound))                                               \
-  X(pauseMusic, 1, BC_OP(pauseMusic))                                                     \
-  X(getMoveUserId, 1, BC_OP(getMoveUserId))                                               \
-  X(getGameDataObject, 1, BC_OP(getGameDataObject))                                       \
-  X(getProductsPurchased, 0, BC_OP(getProductsPurchased))                                 \
-  X(useProduct, 2, BC_OP(useProduct))                                                     \
-  X(isProductPurchased, 1, BC_OP(isProductPurchased))                                     \
-  X(hideStore, 1, BC_OP(hideStore))                                                       \
-  X(showConfirmMoveDialog, 1, BC_OP(showConfirmMoveDialog))                               \
-  X(getPlayerUserId, 1, BC_OP(getPlayerUserId))                                           \
-  X(getChatCount, 0, BC_OP(getChatCount))                                                 \
-  X(getTransientDataObject, 1, BC_OP(getTransientDataObject))                             \
-  X(getRandomFloat, 0, BC_OP(getRandomFloat))                                             \
-  X(isMusicPlaying, 1, BC_OP(isMusicPlaying))                                             \
-  X(canSendGameOverMove, 0, BC_OP(canSendGameOverMove))                                   \
-  X(getGameCreatorUserId, 0, BC_OP(getGameCreatorUserId))                                 \
-  X(sendDrawMove, 1, BC_PICK(void(std::string, std::string), sendDrawMove),               \
-    BC_PICK(void(std::string), sendDrawMove))                                             \
-  X(rematchGame, 1, BC_OP(rematchGame))                                                   \
-  X(getTransientData, 0, BC_OP(getTransientData))                                         \
-  X(isSoundRegistered, 1, BC_OP(isSoundRegistered))                                       \
-  X(isGamePassAndPlay, 0, BC_OP(isGamePassAndPlay))                                       \
-  X(getVariantForExperiment, 1, BC_OP(getVariantForExperiment))                           \
-  X(showResignView, 1, BC_OP(showResignView))                                             \
-  X(removeGameDataObject, 1, BC_OP(removeGameDataObject))                                 \
-  X(sendGameOverMove, 1, /* two texts: the current user's move, tried first */            \
-    BC_PICK(void(std::string, std::string), sendGameOverMove),                            \
-    BC_PICK(void(long long, std::string), sendGameOverMove),                              \
-    BC_PICK(void(std::string), sendGameOverMove),                                         \
-    BC_PICK(void(long long, std::string, std::string), sendGameOverMove))                 \
-  X(setTransientData, 1, BC_OP(setTransientData))                                         \
-  X(isGameWon, 0, BC_PICK(bool(long long), isGameWon), BC_PICK(bool(), isGameWon))        \
-  X(playSound, 1, BC_OP(playSound))                                                       \
-  X(getProductCoinCost, 1, BC_OP(getProductCoinCost))                                     \
-  X(getGameId, 0, BC_OP(getGameId))                                                       \
-  X(getCanvasHeight, 0, BC_OP(getCanvasHeight))                                           \
-  X(trackAssociate, 6, BC_OP(trackAssociate))                                             \
-  X(isInviteDeclined, 1, BC_OP(isInviteDeclined))                                         \
-  X(setGameDataObject, 2, BC_OP(setGameDataObject))                                       \
-  X(replaceLocalCoins, 1, BC_OP(replaceLocalCoins))                                       \
-  X(hideAd, 1, BC_OP(hideAd))                                                             \
-  X(getMoveType, 1, BC_OP(getMoveType))                                                   \
-  X(sendDeclineInviteMove, 1, BC_PICK(void(std::string, std::string), sendDeclineInviteMove), \
-    BC_PICK(void(std::string), sendDeclineInviteMove))                                    \
-  X(setNavigationBarIsVisible, 1, BC_OP(setNavigationBarIsVisible))                       \
-  X(resumeMusic, 1, BC_OP(resumeMusic))                                                   \
-  X(goToNextYourTurnGame, 2, BC_OP(goToNextYourTurnGame))                                 \
-  X(getUserDataObject, 1, BC_PICK(std::string(long long, std::string), getUserDataObject), \
-    BC_PICK(std::string(std::string), getUserDataObject))                                 \
-  X(getLocalCoins, 0, BC_OP(getLocalCoins))                                               \
-  X(markGameAsOutOfSync, 1, BC_OP(markGameAsOutOfSync))                                   \
-  X(sendResignMove, 1, BC_PICK(void(std::string, std::string), sendResignMove),           \
-    BC_PICK(void(std::string), sendResignMove))                                           \
-  X(getUserData, 0, BC_PICK(std::string(long long), getUserData),                         \
-    BC_PICK(std::string(), getUserData))                                                  \
-  X(unregisterSound, 1, BC_OP(unregisterSound))                                           \
-  X(spendLocalCoins, 1, BC_OP(spendLocalCoins))                                           \
-  X(showAd, 1, BC_OP(showAd))                                                             \
-  X(showStore, 1, BC_OP(showStore))
+//   ONE(name) for the operation BramblecoveBindingsC::name, or
+//   OVERLOADED(name, type...) for a dispatcher over the operations of that name with these
+//   function types, in the order they are tried.
+// Each function's nargs (the smallest count it accepts), its forms and its result form follow
+// from the operations' C++ types (Bindings/generated_natives.h).
+#define BC_BRIDGE_FUNCTIONS(ONE, OVERLOADED)                                                   \
+  ONE(precacheAd)                                                                              \
+  ONE(getGameData)                                                                             \
+  ONE(sendMove)                                                                                \
+  ONE(isGameOver)                                                                              \
+  ONE(stopMusic)                                                                               \
+  ONE(getMoveData)                                                                             \
+  ONE(getProductPurchaseCount)                                                                 \
+  ONE(stopSound)                                                                               \
+  ONE(showChat)                                                                                \
+  ONE(getMoveCount)                                                                            \
+  ONE(getFileText)                                                                             \
+  ONE(isGameDraw)                                                                              \
+  ONE(getUserId)                                                                               \
+  ONE(getTwisterWithSeed)                                                                      \
+  ONE(hideChat)                                                                                \
+  ONE(hideGameCreate)                                                                          \
+  ONE(getConfigValue)                                                                          \
+  ONE(getChatText)                                                                             \
+  ONE(sendChatText)                                                                            \
+  ONE(getChatUserId)                                                                           \
+  ONE(returnToGameList)                                                                        \
+  ONE(getConfig)                                                                               \
+  ONE(showGameCreate)                                                                          \
+  ONE(unregisterMusic)                                                                         \
+  ONE(getSeed)                                                                                 \
+  ONE(getRandomInt)                                                                            \
+  ONE(isMusicRegistered)                                                                       \
+  ONE(getChatTimestamp)                                                                        \
+  ONE(getChatCountUnread)                                                                      \
+  ONE(setTransientDataObject)                                                                  \
+  ONE(registerMusic)                                                                           \
+  OVERLOADED(getUserDisplayName, std::string(long long), std::string())                        \
+  ONE(trackCount)                                                                              \
+  ONE(playMusic)                                                                               \
+  ONE(removeTransientDataObject)                                                               \
+  ONE(getYourTurnGameCount)                                                                    \
+  ONE(setGameData)                                                                             \
+  ONE(registerSound)                                                                           \
+  ONE(pauseMusic)                                                                              \
+  ONE(getMoveUserId)                                                                           \
+  ONE(getGameDataObject)                                                                       \
+  ONE(getProductsPurchased)                                                                    \
+  ONE(useProduct)                                                                              \
+  ONE(isProductPurchased)                                                                      \
+  ONE(hideStore)                                                                               \
+  ONE(showConfirmMoveDialog)                                                                   \
+  ONE(getPlayerUserId)                                                                         \
+  ONE(getChatCount)                                                                            \
+  ONE(getTransientDataObject)                                                                  \
+  ONE(getRandomFloat)                                                                          \
+  ONE(isMusicPlaying)                                                                          \
+  ONE(canSendGameOverMove)                                                                     \
+  ONE(getGameCreatorUserId)                                                                    \
+  OVERLOADED(sendDrawMove, void(std::string, std::string), void(std::string))                  \
+  ONE(rematchGame)                                                                             \
+  ONE(getTransientData)                                                                        \
+  ONE(isSoundRegistered)                                                                       \
+  ONE(isGamePassAndPlay)                                                                       \
+  ONE(getVariantForExperiment)                                                                 \
+  ONE(showResignView)                                                                          \
+  ONE(removeGameDataObject)                                                                    \
+  OVERLOADED(sendGameOverMove,                                                                 \
+    /* two texts: the current user's move, tried first */                                      \
+    void(std::string, std::string), void(long long, std::string), void(std::string),           \
+    void(long long, std::string, std::string))                                                 \
+  ONE(setTransientData)                                                                        \
+  OVERLOADED(isGameWon, bool(long long), bool())                                               \
+  ONE(playSound)                                                                               \
+  ONE(getProductCoinCost)                                                                      \
+  ONE(getGameId)                                                                               \
+  ONE(getCanvasHeight)                                                                         \
+  ONE(trackAssociate)                                                                          \
+  ONE(isInviteDeclined)                                                                        \
+  ONE(setGameDataObject)                                                                       \
+  ONE(replaceLocalCoins)                                                                       \
+  ONE(hideAd)                                                                                  \
+  ONE(getMoveType)                                                                             \
+  OVERLOADED(sendDeclineInviteMove, void(std::string, std::string), void(std::string))         \
+  ONE(setNavigationBarIsVisible)                                                               \
+  ONE(resumeMusic)                                                                             \
+  ONE(goToNextYourTurnGame)                                                                    \
+  OVERLOADED(getUserDataObject, std::string(long long, std::string), std::string(std::string)) \
+  ONE(getLocalCoins)                                                                           \
+  ONE(markGameAsOutOfSync)                                                                     \
+  OVERLOADED(sendResignMove, void(std::string, std::string), void(std::string))                \
+  OVERLOADED(getUserData, std::string(long long), std::string())                               \
+  ONE(unregisterSound)                                                                         \
+  ONE(spendLocalCoins)                                                                         \
+  ONE(showAd)                                                                                  \
+  ONE(showStore)
 
 #define BC_DECLARE_BRIDGE_NATIVE(name, ...) \
   bool js_bramblecovebindings_BramblecoveBindingsC_##name(JSContext* cx, unsigned argc, JS::Value* vp);
-BC_BRIDGE_FUNCTIONS(BC_DECLARE_BRIDGE_NATIVE)
+BC_BRIDGE_FUNCTIONS(BC_DECLARE_BRIDGE_NATIVE, BC_DECLARE_BRIDGE_NATIVE)
 #undef BC_DECLARE_BRIDGE_NATIVE
+
+// The static-function table that the registration defines (name, native, nargs), ended by an
+// all-zero entry.
+extern const JSFunctionSpec js_bramblecovebindings_BramblecoveBindingsC_functions[];
 
 // The class records (one per class, for the life of the process) and the prototypes of the
 // latest registration.
