@@ -84,15 +84,9 @@ float floorFloat() {
   });
 }
 
-// The string result as the VM gives it, copied and released. Correct for ASCII answers, which
+// A string result as the VM gives it, copied and released. Correct for ASCII answers, which
 // the fast host gives; our layer also keeps characters outside the BMP exact.
-std::string floorString() {
-  jclass cls;
-  jmethodID method;
-  JNIEnv* env = lookUp(bctest::vm(), &cls, &method, "getUserDisplayName", "()Ljava/lang/String;");
-  auto result = static_cast<jstring>(env->CallStaticObjectMethod(cls, method));
-  checkThrown(env);
-  env->DeleteLocalRef(cls);
+inline std::string copyResult(JNIEnv* env, jstring result) {
   std::string text;
   if (result) {
     const char* chars = env->GetStringUTFChars(result, nullptr);
@@ -101,6 +95,16 @@ std::string floorString() {
     env->DeleteLocalRef(result);
   }
   return text;
+}
+
+std::string floorString() {
+  jclass cls;
+  jmethodID method;
+  JNIEnv* env = lookUp(bctest::vm(), &cls, &method, "getUserDisplayName", "()Ljava/lang/String;");
+  auto result = static_cast<jstring>(env->CallStaticObjectMethod(cls, method));
+  checkThrown(env);
+  env->DeleteLocalRef(cls);
+  return copyResult(env, result);
 }
 
 void floorOneText(const std::string& text) {
@@ -147,14 +151,7 @@ std::string floorLocalized(const std::string& key, const char* const* texts, int
   env->DeleteLocalRef(javaKey);
   env->DeleteLocalRef(array);
   env->DeleteLocalRef(stringClass);
-  std::string out;
-  if (result) {
-    const char* chars = env->GetStringUTFChars(result, nullptr);
-    out = chars;
-    env->ReleaseStringUTFChars(result, chars);
-    env->DeleteLocalRef(result);
-  }
-  return out;
+  return copyResult(env, result);
 }
 
 // ---- The same calls with the class and the method id held: what the no-caching rule costs ----

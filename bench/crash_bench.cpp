@@ -65,31 +65,42 @@ int countMappedExecutables() {
   return count;
 }
 
-// One report in a child; returns the seconds from raise to the hand-over, or -1.
-double reportOnce(const std::string& directory) {
+// Runs `child` in a child process whose log lines go nowhere (as on the device, somewhere
+// else), with g_resultPipe open for the value it sends; returns that value, or `failed`.
+template <class T, class Child>
+T inChild(Child child, T failed) {
   int ends[2];
-  if (pipe(ends) != 0) return -1;
+  if (pipe(ends) != 0) return failed;
   pid_t pid = fork();
   if (pid == 0) {
     close(ends[0]);
     g_resultPipe = ends[1];
     int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDERR_FILENO);  // the log's lines go somewhere, as on the device
-    struct sigaction previous {};
-    previous.sa_handler = handedOver;
-    sigaction(SIGSTKFLT, &previous, nullptr);
-    crashtest::setUpWithFakeJni(directory.c_str());
-    clock_gettime(CLOCK_MONOTONIC, &g_raised);
-    raise(SIGSTKFLT);
+    dup2(null, STDERR_FILENO);
+    child();
     _exit(0);
   }
   close(ends[1]);
-  double elapsed = -1;
-  if (read(ends[0], &elapsed, sizeof elapsed) != sizeof elapsed) elapsed = -1;
+  T value = failed;
+  if (read(ends[0], &value, sizeof value) != sizeof value) value = failed;
   close(ends[0]);
   int status;
   waitpid(pid, &status, 0);
-  return elapsed;
+  return value;
+}
+
+// One report in a child; returns the seconds from raise to the hand-over, or -1.
+double reportOnce(const std::string& directory) {
+  return inChild(
+      [&] {
+        struct sigaction previous {};
+        previous.sa_handler = handedOver;
+        sigaction(SIGSTKFLT, &previous, nullptr);
+        crashtest::setUpWithFakeJni(directory.c_str());
+        clock_gettime(CLOCK_MONOTONIC, &g_raised);
+        raise(SIGSTKFLT);
+      },
+      -1.0);
 }
 
 void BM_SignalToCrashFile(benchmark::State& state) {
@@ -140,26 +151,15 @@ long residentWritableKiB() {
 // whose set-up is its first.
 void BM_CommittedBeforeACrash(benchmark::State& state) {
   for (auto _ : state) {
-    int ends[2];
-    if (pipe(ends) != 0) break;
-    pid_t pid = fork();
-    if (pid == 0) {
-      close(ends[0]);
-      int null = open("/dev/null", O_WRONLY);
-      dup2(null, STDERR_FILENO);
-      const long before = residentWritableKiB();
-      crashtest::setUpWithFakeJni("/tmp");
-      const long committed = residentWritableKiB() - before;
-      ssize_t ignored = write(ends[1], &committed, sizeof committed);
-      (void)ignored;
-      _exit(0);
-    }
-    close(ends[1]);
-    long committed = -1;
-    if (read(ends[0], &committed, sizeof committed) != sizeof committed) committed = -1;
-    close(ends[0]);
-    int status;
-    waitpid(pid, &status, 0);
+    const long committed = inChild(
+        [] {
+          const long before = residentWritableKiB();
+          crashtest::setUpWithFakeJni("/tmp");
+          const long kib = residentWritableKiB() - before;
+          ssize_t ignored = write(g_resultPipe, &kib, sizeof kib);
+          (void)ignored;
+        },
+        -1L);
     if (committed < 0) state.SkipWithError("the child sent nothing");
     state.counters["committed_kib"] = static_cast<double>(committed);
   }
