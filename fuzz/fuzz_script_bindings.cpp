@@ -15,6 +15,7 @@
 #include <android/log_sink.h>
 #include <jni.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,7 +23,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <string>
 #include <utility>
@@ -89,7 +89,6 @@ struct Harness {
   bctest::FakeJni* fake = nullptr;
   JNIEnv* env = nullptr;
   script::ScriptHost* host = nullptr;
-  std::string directory;
   std::vector<std::string> paths;  // fuzzscript::kPathCount of them
   const fuzzscript::Program* input = nullptr;
   Plan plan;
@@ -394,54 +393,41 @@ void checkTables(Harness& h) {
 
 // ---- Start-up ----
 
-void writeFile(const std::string& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-void removeScriptFiles() {
-  const Harness& h = harness();
-  for (const char* name : {"ok.js", "syntax.js", "throws.js", "binary.js"})
-    unlink((h.directory + "/" + name).c_str());
-  rmdir(h.directory.c_str());
+// A file that lives as long as the process and leaves nothing behind however it ends (libFuzzer
+// leaves by _Exit after a finding or an interrupt): a memory file, named through its descriptor.
+int memoryFile(const char* name, const std::string& content) {
+  const int fd = memfd_create(name, 0);
+  if (fd < 0 || write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size())) {
+    perror("memory file");
+    abort();
+  }
+  return fd;
 }
 
 // The files that RunScript names: real scripts of our own (one that calls the bridge, and one
-// each that does not compile, throws, or is no UTF-8), found by absolute path and through the
-// search path, and paths that are no script: a directory, a file that cannot be read, missing
-// ones, the empty path, an empty device file and a file of text that is no script.
+// each that does not compile, throws, or is no UTF-8), found by absolute path and by a relative
+// one through the search path, and paths that are no script: a directory, a file that cannot be
+// read, missing ones, the empty path, an empty device file and a file of text that is no script.
 void makeScriptFiles(Harness& h) {
-  char pattern[] = "/tmp/bc_fuzz_script.XXXXXX";
-  if (!mkdtemp(pattern)) {
-    perror("mkdtemp");
-    abort();
-  }
-  h.directory = pattern;
-  writeFile(h.directory + "/ok.js",
-            "(function () {\n"
-            "  var id = BramblecoveBindingsC.getUserId();\n"
-            "  __fz.g[1] = BramblecoveBindingsC.getTwisterWithSeed(4);\n"
-            "  __fz.g[1].seed({ valueOf: function () { BramblecoveBindingsC.getGameId(); "
-            "return 4; } });\n"
-            "  return id + __fz.g[1].rand();\n"
-            "})();\n");
-  writeFile(h.directory + "/syntax.js", "(function () {\n");
-  writeFile(h.directory + "/throws.js", "throw new Error(\"from a file\");\n");
-  writeFile(h.directory + "/binary.js", std::string("\xff\xfe\0var x = 1;\n", 15));
-  h.paths = {"/tmp",
-             "/proc/self/mem",
-             "/nonexistent/missing.js",
-             "missing.js",
-             "ok.js",
-             h.directory + "/ok.js",
-             h.directory + "/syntax.js",
-             h.directory + "/throws.js",
-             h.directory + "/binary.js",
-             "",
-             "/dev/null",
-             "/proc/self/maps"};
+  constexpr const char* kDescriptors = "/proc/self/fd";
+  const auto path = [&](int fd) { return std::string(kDescriptors) + "/" + std::to_string(fd); };
+  const int ok = memoryFile("ok.js",
+                            "(function () {\n"
+                            "  var id = BramblecoveBindingsC.getUserId();\n"
+                            "  __fz.g[1] = BramblecoveBindingsC.getTwisterWithSeed(4);\n"
+                            "  __fz.g[1].seed({ valueOf: function () { "
+                            "BramblecoveBindingsC.getGameId(); return 4; } });\n"
+                            "  return id + __fz.g[1].rand();\n"
+                            "})();\n");
+  const int syntax = memoryFile("syntax.js", "(function () {\n");
+  const int throws = memoryFile("throws.js", "throw new Error(\"from a file\");\n");
+  const int binary = memoryFile("binary.js", std::string("\xff\xfe\0var x = 1;\n", 15));
+  h.paths = {"/tmp",       "/proc/self/mem",   "/nonexistent/missing.js",
+             "missing.js", std::to_string(ok), path(ok),
+             path(syntax), path(throws),       path(binary),
+             "",           "/dev/null",        "/proc/self/maps"};
   if (h.paths.size() != fuzzscript::kPathCount) abort();
-  engine::FileUtils::getInstance()->setSearchPaths({h.directory});
-  atexit(removeScriptFiles);
+  engine::FileUtils::getInstance()->setSearchPaths({kDescriptors});
 }
 
 void printStats() {
