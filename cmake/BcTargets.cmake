@@ -6,13 +6,17 @@ if(BC_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Warnings as errors on our own code. SpiderMonkey's headers trip two of GCC's warnings with false
-# positives (JS::Rooted and JSClass initialisers); targets that include them pass USES_ENGINE.
+# Warnings as errors on our own code. SpiderMonkey's headers and classes trip warnings with false
+# positives (GCC's on JS::Rooted; GCC's and Clang's on JSClass initialisers); targets that
+# include them pass USES_ENGINE.
 function(bc_warnings target)
   cmake_parse_arguments(ARG "USES_ENGINE" "" "" ${ARGN})
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  if(ARG_USES_ENGINE)
+    target_compile_options(${target} PRIVATE -Wno-missing-field-initializers)
+  endif()
   if(ARG_USES_ENGINE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${target} PRIVATE -Wno-dangling-pointer -Wno-missing-field-initializers)
+    target_compile_options(${target} PRIVATE -Wno-dangling-pointer)
     # On 32-bit ARM, GCC notes that passing JS::Handle by value changed in GCC 7.1: both sides of
     # every call are built by this compiler.
     if(CMAKE_SYSTEM_PROCESSOR STREQUAL "arm")

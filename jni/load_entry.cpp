@@ -7,8 +7,9 @@
 #include "platform/engine/jni_utility.h"
 #include "selftest/BramblecoveBindingsC+TestHelpersJNI.h"
 
-// Nothing here can throw: each step stores a pointer.
-extern "C" JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void* /*reserved*/) noexcept {
+// Nothing here can throw: each step stores a pointer. (jni.h declares the entry without
+// noexcept, so it cannot say so itself.)
+extern "C" JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
   engine::JniUtility::setJavaVM(vm);
   engine::PluginJniUtility::setJavaVM(vm);
   BCBindingsJNI::setJavaVM(vm);
