@@ -4,7 +4,7 @@
 # over the repetitions and its goal. The crash reporter's benchmark runs too, under qemu-arm,
 # when the armhf build has it (scripts/test.sh builds it).
 #   [BC_BUILD_DIR=dir] [BC_BENCH_REPETITIONS=n] scripts/bench.sh [benchmark option...]
-# (dir: as for scripts/build-host.sh; n: 15 by default)
+# (dir: as for scripts/build-host.sh; n: 21 by default)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -12,7 +12,9 @@ cd "$root"
 bench=$(scripts/build-host.sh)/bench
 results=$bench/results
 rm -rf "$results" && mkdir -p "$results"
-repetitions=${BC_BENCH_REPETITIONS:-15}
+repetitions=${BC_BENCH_REPETITIONS:-21}
+# One core for all: a shared machine moves figures less on a core of its own.
+pin=(taskset -c "$(($(nproc) - 1))")
 
 run() { # program, then its own options
   local program=$1 name
@@ -25,7 +27,7 @@ run() { # program, then its own options
 for program in bench_mtrand bench_bridge_host_call bench_script_bindings; do
   config="$bench/$program.jvm"
   if [ -f "$config" ]; then export BC_TEST_JVM_CONFIG="$config"; fi
-  run "$program" "$bench/$program" --benchmark_repetitions="$repetitions" \
+  run "$program" "${pin[@]}" "$bench/$program" --benchmark_repetitions="$repetitions" \
     --benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true \
     --benchmark_min_time=0.1 "$@"
   unset BC_TEST_JVM_CONFIG

@@ -88,6 +88,8 @@ def main(paths):
                   ["Script/TrivialNative", "Cpp/GetUserId"], 1.05)
     summary.ratio("script getUserId / hand-written native", ["Script/GetUserId"],
                   ["Script/HandWrittenGetUserId"], 1.05)
+    summary.ratio("hand-written native / (trivial native + facade)",
+                  ["Script/HandWrittenGetUserId"], ["Script/TrivialNative", "Cpp/GetUserId"], None)
     summary.ratio("MTRand / reference MT19937", ["MTRand/MTRand"], ["MTRand/Reference"], 1.0)
     summary.ratio("MTRand / std::mt19937", ["MTRand/MTRand"], ["MTRand/StdMt19937"], 1.0)
     summary.ratio("script host reset / bare context and global", ["Reset/ScriptHost"],
@@ -101,13 +103,15 @@ def main(paths):
         growth = int(context["million_host_calls_growth_kib"])
         print(f"growth over a million host calls from a script: {growth} KiB "
               f"(goal: flat, under 1024 KiB: {'met' if growth < 1024 else 'NOT MET'})")
-    crash = sorted(name for name in times if name.startswith("BM_SignalToCrashFile"))
+    crash = [name for name in times if name.startswith("BM_SignalToCrashFile")]
+    crash.sort(key=lambda name: int(times[name][0].get("executable_mappings", 0)))
     for name in crash:
         runs = times[name]
         ms = statistics.median(seconds(run) for run in runs) * 1e3
         mappings = int(runs[0].get("executable_mappings", 0))
-        print(f"crash report under qemu-arm, signal to crash file ({name.split('/')[0][3:]}, "
-              f"{mappings} executable mappings): {ms:.1f} ms")
+        jvm = ", the JVM's library among them" if "WithJvmMapped" in name else ""
+        print(f"crash report under qemu-arm, signal to crash file, {mappings} executable "
+              f"mappings{jvm}: {ms:.1f} ms")
     committed = times.get("BM_CommittedBeforeACrash/iterations:1")
     if committed:
         print(f"memory the crash reporter commits before any crash: "
