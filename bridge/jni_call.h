@@ -73,8 +73,9 @@ class HeldException {
   jthrowable m_thrown = nullptr;
 };
 
-// One lookup's result. It lives on the stack of the call that made it; what it holds is
-// released when it goes, the held exception last.
+// One lookup's result. It lives on the stack of the call that made it, and what it still holds
+// is released when it goes: the held exception raised again, then a class reference that a call
+// leaving early did not take over (DeleteLocalRef may run with an exception pending).
 struct StaticMethodRef {
   JNIEnv* env = nullptr;
   LocalRef<jclass> classRef;
