@@ -31,17 +31,15 @@ jstring newJavaStringFromUtf8(JNIEnv* env, const char* text, size_t length);
 // with an OutOfMemoryError pending, only when the VM cannot make the string. ASCII goes to the
 // VM as it is (modified UTF-8 is UTF-8 there), the rest through UTF-16, which keeps characters
 // outside the BMP whole. Inline: every text argument of every host call takes this way.
-inline jstring newJavaString(JNIEnv* env, const char* text, size_t size) {
-  const TextExtent extent = measureText(text, size);
+inline jstring newJavaString(JNIEnv* env, const char* text, TextExtent extent) {
   return extent.ascii ? env->NewStringUTF(text)  // the VM stops at the NUL, as we do
                       : newJavaStringFromUtf8(env, text, extent.length);
 }
 inline jstring newJavaString(JNIEnv* env, const std::string& text) {
-  return newJavaString(env, text.c_str(), text.size());
+  return newJavaString(env, text.c_str(), measureText(text.data(), text.size()));
 }
 inline jstring newJavaString(JNIEnv* env, const char* text) {
-  const TextExtent extent = measureCString(text);
-  return extent.ascii ? env->NewStringUTF(text) : newJavaStringFromUtf8(env, text, extent.length);
+  return newJavaString(env, text, measureCString(text));
 }
 
 // The characters of a Java string as UTF-8; null gives the empty string. A lone surrogate
