@@ -278,8 +278,16 @@ bool interpretUnwindEntry(uintptr_t stream, unwind_registers* regs, bool* popped
   return true;
 }
 
+namespace {
+
+bool isCode(const CodeRanges* code, uintptr_t address) {
+  return code == nullptr || code->contains(code->user, address);
+}
+
+}  // namespace
+
 size_t unwindWalk(const unwind_registers& start, unwound_frame* frames, size_t ignoreDepth,
-                  size_t maxDepth, ExidxLookup lookup) {
+                  size_t maxDepth, ExidxLookup lookup, const CodeRanges* code) {
   unwind_registers regs = start;
   uint32_t& sp = regs.r[13];
   uint32_t& lr = regs.r[14];
@@ -289,6 +297,8 @@ size_t unwindWalk(const unwind_registers& start, unwound_frame* frames, size_t i
   size_t stepCount = 0;
   while (returned < maxDepth) {
     uintptr_t framePc = stepCount == 0 ? pc : rewind_pc_arch(pc);
+    // The first frame is where the signal struck, code or not; every later one is a call site.
+    if (stepCount > 0 && !isCode(code, framePc)) break;
     unwound_frame* frame =
         add_backtrace_entry(framePc, frames, ignoreDepth, maxDepth, &ignored, &returned);
     if (frame != nullptr) frame->stack_top = sp;
@@ -310,7 +320,10 @@ size_t unwindWalk(const unwind_registers& start, unwound_frame* frames, size_t i
     ++stepCount;
   }
   if (returned < maxDepth && lr != 0 && lr != pc) {
-    add_backtrace_entry(rewind_pc_arch(lr), frames, ignoreDepth, maxDepth, &ignored, &returned);
+    uintptr_t callSite = rewind_pc_arch(lr);
+    if (isCode(code, callSite)) {
+      add_backtrace_entry(callSite, frames, ignoreDepth, maxDepth, &ignored, &returned);
+    }
   }
   return returned;
 }

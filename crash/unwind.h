@@ -68,8 +68,17 @@ bool findUnwindEntry(uintptr_t pc, ExidxLookup lookup, uintptr_t* stream);
 // or condition that ends the walk); *poppedPc tells whether r15 was popped.
 bool interpretUnwindEntry(uintptr_t stream, unwind_registers* regs, bool* poppedPc);
 
-// The walk from a register set (the body of unwind_backtrace_signal_arch).
+// Where the process has code. A return address that leads anywhere else was never one (a
+// function without an unwind entry may use lr as scratch; a stack word may be stale), and the
+// walk ends before it. `contains` must not fault.
+struct CodeRanges {
+  bool (*contains)(const void* user, uintptr_t address);
+  const void* user;
+};
+
+// The walk from a register set (the body of unwind_backtrace_signal_arch). With `code` null,
+// every return address is taken, as when the process's mappings cannot be read.
 size_t unwindWalk(const unwind_registers& start, unwound_frame* frames, size_t ignoreDepth,
-                  size_t maxDepth, ExidxLookup lookup);
+                  size_t maxDepth, ExidxLookup lookup, const CodeRanges* code);
 
 }  // namespace crash

@@ -26,6 +26,12 @@ bool readWord(const void* user, uintptr_t address, uint32_t* out) {
   return true;
 }
 
+// Code is the input's memory, or (for odd r2) everywhere.
+bool inMemory(const void* user, uintptr_t address) {
+  const Memory* memory = static_cast<const Memory*>(user);
+  return address >= kBase && address - kBase < memory->size;
+}
+
 int g_count = 0;
 uintptr_t lookup(uintptr_t, int* count) {
   *count = g_count;
@@ -50,7 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   unwound_frame frames[10];
   size_t ignore = regs.r[0] % 4;
-  size_t returned = crash::unwindWalk(regs, frames, ignore, 10, lookup);
+  crash::CodeRanges code{inMemory, &memory};
+  size_t returned =
+      crash::unwindWalk(regs, frames, ignore, 10, lookup, (regs.r[2] & 1) != 0 ? nullptr : &code);
   if (returned > 10) __builtin_trap();
   bool poppedPc;
   crash::interpretUnwindEntry(kBase + (regs.r[1] % 256) * 4, &regs, &poppedPc);

@@ -344,6 +344,14 @@ std::vector<uint32_t> pcs(const unwound_frame* frames, size_t count) {
   return result;
 }
 
+// The fake module's code: the indexed functions, then code without index entries up to kCodeEnd.
+// The stack, data and the gap after kCodeEnd are not code.
+constexpr uint32_t kCodeEnd = kFunctions + 0x1000;
+bool inFakeCode(const void*, uintptr_t address) {
+  return address >= kFunctions && address < kCodeEnd;
+}
+const crash::CodeRanges kFakeCode{inFakeCode, nullptr};
+
 // Frames: function 0 pushes {r4, lr} (pop r4 r14), function 1 pushes {r4, r5, lr}, function 2
 // cannot be unwound. The stack holds the saved registers of each frame.
 class UnwindWalk : public ::testing::Test {
@@ -359,8 +367,8 @@ class UnwindWalk : public ::testing::Test {
     m_regs.r[14] = 0x777;  // stale: the frame saved its own
   }
 
-  size_t walk(size_t ignore, size_t max) {
-    return crash::unwindWalk(m_regs, m_frames, ignore, max, fakeLookup);
+  size_t walk(size_t ignore, size_t max, const crash::CodeRanges* code = &kFakeCode) {
+    return crash::unwindWalk(m_regs, m_frames, ignore, max, fakeLookup, code);
   }
 
   FakeMemory m_memory;
@@ -455,6 +463,78 @@ TEST_F(UnwindWalk, PoppedPcZeroEnds) {
   m_memory.setWords(kStack, {0x44, 0});
   m_regs.r[14] = 0;
   EXPECT_EQ(pcs(m_frames, walk(0, 10)), (std::vector<uint32_t>{function(0) + 0x10}));
+}
+
+// A function without an unwind entry that uses lr as scratch (the C library's allocator does)
+// faults: lr holds no return address. A call site outside code is no frame, and the walk ends
+// before it; the faulting frame is always kept.
+TEST_F(UnwindWalk, CallSiteOutsideCodeEndsTheWalk) {
+  const uint32_t noEntry = kCodeEnd - 0x100;  // code past the indexed functions
+  struct Case {
+    const char* what;
+    uint32_t pc;
+    uint32_t lr;
+    size_t ignore;
+    bool checked;  // false: the mappings are unknown, every return address is taken
+    std::vector<uint32_t> expected;
+  } cases[] = {
+      {"lr into data", noEntry, kStack + 0x10, 0, true, {noEntry}},
+      {"Thumb lr into data", noEntry, kStack + 0x11, 0, true, {noEntry}},
+      {"lr just past the end of code", noEntry, kCodeEnd + 4, 0, true, {noEntry}},
+      {"call site at the last word of code", noEntry, kCodeEnd, 0, true, {noEntry, kCodeEnd - 4}},
+      {"faulting pc outside code is kept", 0x90000, kStack + 0x10, 0, true, {0x90000}},
+      {"lr into a caller",
+       noEntry,
+       function(1) + 0x24,
+       0,
+       true,
+       {noEntry, function(1) + 0x20, function(2) + 0x10}},
+      {"the end is reached while skipping", noEntry, kStack + 0x10, 1, true, {}},
+      {"mappings unknown", noEntry, kStack + 0x10, 0, false, {noEntry, kStack + 0xc}},
+  };
+  m_memory.setWords(kStack, {0x45, 0x55, function(2) + 0x14});  // function 1's frame
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_regs.r[15] = c.pc;
+    m_regs.r[14] = c.lr;
+    size_t count = walk(c.ignore, 10, c.checked ? &kFakeCode : nullptr);
+    EXPECT_EQ(pcs(m_frames, count), c.expected);
+  }
+}
+
+// A return address popped from the stack, or the one a stop leaves in lr, is checked the same way.
+TEST_F(UnwindWalk, PoppedOrTrailingReturnAddressOutsideCodeEndsTheWalk) {
+  struct Case {
+    const char* what;
+    uint32_t firstEntry;  // function 0's inline entry
+    std::vector<uint32_t> stack;
+    uint32_t lr;
+    std::vector<uint32_t> expected;
+  } cases[] = {
+      // 0xA8: pop {r4, r14}; the saved lr points into data.
+      {"saved lr into data", 0x80A8B0B0, {0x44, kStack + 0x40}, 0x777, {function(0) + 0x10}},
+      // 0x88 0x01: pop {r4, pc}; a stale lr in no code adds no trailing frame.
+      {"popped pc into data", 0x808801B0, {0x44, kStack + 0x40}, 0x777, {function(0) + 0x10}},
+      {"popped pc into data, stale lr in code",
+       0x808801B0,
+       {0x44, kStack + 0x40},
+       function(1) + 0x24,
+       {function(0) + 0x10, function(1) + 0x20}},
+      // 0xB4: a stop; the trailing frame comes from lr only when lr leads into code.
+      {"stop, lr into data", 0x80B4B0B0, {}, kStack + 0x10, {function(0) + 0x10}},
+      {"stop, lr into code",
+       0x80B4B0B0,
+       {},
+       function(1) + 0x24,
+       {function(0) + 0x10, function(1) + 0x20}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    setIndex(m_memory, {c.firstEntry, 0x80A9B0B0, 1});
+    m_memory.setWords(kStack, c.stack);
+    m_regs.r[14] = c.lr;
+    EXPECT_EQ(pcs(m_frames, walk(0, 10)), c.expected);
+  }
 }
 
 }  // namespace
