@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -246,6 +247,118 @@ TEST_F(SymbolTable, DropsEntriesWithBadNames) {
       crash::loadSymbolTableFromImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->num_symbols, all - 1);
+}
+
+// A small ELF32 file made here, laid out so that each range check is met exactly: the header,
+// the three section headers that e_shnum counts (null, symbols, strings) and a fourth, uncounted
+// one that describes the strings as well, then the strings, then the symbols, which end where
+// the file ends. Right after the file, in the same buffer, lie bytes that read as one more
+// symbol: a check that lets a section run one entry past the end takes it in.
+struct CraftedElf {
+  static constexpr size_t kHeaders = 52;
+  static constexpr size_t kSymbolsHeader = kHeaders + 40;
+  static constexpr size_t kStringsHeader = kHeaders + 80;
+  static constexpr size_t kStrings = kHeaders + 4 * 40;
+  static constexpr char kNames[] = "\0alpha\0beta\0gamma";  // with its final NUL: 18 bytes
+  static constexpr size_t kSymbols = kStrings + 20;
+  static constexpr size_t kSize = kSymbols + 4 * 16;  // the null symbol and three
+
+  CraftedElf() : bytes(kSize + 16, '\0') {
+    const char identification[] = {0x7f, 'E', 'L', 'F', 1, 1, 1};  // ELF32, little-endian
+    memcpy(&bytes[0], identification, sizeof identification);
+    put32(bytes, 32, kHeaders);                           // e_shoff
+    put16(46, 40);                                        // e_shentsize
+    put16(48, 3);                                         // e_shnum
+    section(kSymbolsHeader, 2, kSymbols, 4 * 16, 2, 16);  // SHT_SYMTAB
+    section(kStringsHeader, 3, kStrings, sizeof kNames, 0, 0);
+    section(kStringsHeader + 40, 3, kStrings, sizeof kNames, 0, 0);
+    memcpy(&bytes[kStrings], kNames, sizeof kNames);
+    symbol(kSymbols + 16, 1, 0x100, 0x10);  // alpha
+    symbol(kSymbols + 32, 7, 0x200, 0x40);  // beta
+    symbol(kSymbols + 48, 12, 0x300, 4);    // gamma
+    symbol(kSize, 1, 0x400, 4);             // past the end: "alpha" again
+  }
+
+  void put16(size_t offset, uint16_t value) { memcpy(&bytes[offset], &value, 2); }
+  void section(size_t at, uint32_t type, uint32_t offset, uint32_t size, uint32_t link,
+               uint32_t entsize) {
+    put32(bytes, at + 4, type);
+    put32(bytes, at + 16, offset);
+    put32(bytes, at + 20, size);
+    put32(bytes, at + 24, link);
+    put32(bytes, at + 36, entsize);
+  }
+  void symbol(size_t at, uint32_t name, uint32_t value, uint32_t size) {
+    put32(bytes, at, name);
+    put32(bytes, at + 4, value);
+    put32(bytes, at + 8, size);
+    put16(at + 14, 1);  // st_shndx: defined
+  }
+
+  std::string bytes;
+  size_t size = kSize;  // of the file; the buffer holds the one symbol more
+};
+
+TEST_F(SymbolTable, CraftedFileAtTheEdgesOfItsRanges) {
+  using Elf = CraftedElf;
+  struct Case {
+    const char* what;
+    std::function<void(Elf&)> change;
+    std::vector<Symbol> expected;  // sorted by start; empty: the file does not load
+  };
+  const std::vector<Symbol> all = {
+      {0x100, 0x110, "alpha"}, {0x200, 0x240, "beta"}, {0x300, 0x304, "gamma"}};
+  const Case cases[] = {
+      {"as made", [](Elf&) {}, all},
+      {"dynamic symbols", [](Elf& e) { put32(e.bytes, Elf::kSymbolsHeader + 4, 11); }, all},
+      // sh_link names a section by index: the last counted one is the strings, one more is
+      // past the table, however much its bytes look like a section header.
+      {"string table link equal to the section count",
+       [](Elf& e) { put32(e.bytes, Elf::kSymbolsHeader + 24, 3); },
+       {}},
+      {"string table link past the section count",
+       [](Elf& e) { put32(e.bytes, Elf::kSymbolsHeader + 24, 4); },
+       {}},
+      {"the counted headers include the fourth",
+       [](Elf& e) {
+         e.put16(48, 4);
+         put32(e.bytes, Elf::kSymbolsHeader + 24, 3);
+       },
+       all},
+      {"symbols one entry past the end of the file",
+       [](Elf& e) { put32(e.bytes, Elf::kSymbolsHeader + 20, 5 * 16); },
+       {}},
+      {"the last symbol cut by a byte", [](Elf& e) { e.size -= 1; }, {}},
+      {"a size that is no whole number of entries",
+       [](Elf& e) { put32(e.bytes, Elf::kSymbolsHeader + 20, 4 * 16 + 15); }, all},
+      {"three of the four entries",
+       [](Elf& e) { put32(e.bytes, Elf::kSymbolsHeader + 20, 3 * 16); },
+       {{0x100, 0x110, "alpha"}, {0x200, 0x240, "beta"}}},
+      {"strings up to the end of the file",
+       [](Elf& e) {
+         put32(e.bytes, Elf::kStringsHeader + 20, static_cast<uint32_t>(e.size - Elf::kStrings));
+       },
+       all},
+      {"strings one byte past the end of the file",
+       [](Elf& e) {
+         put32(e.bytes, Elf::kStringsHeader + 20,
+               static_cast<uint32_t>(e.size - Elf::kStrings + 1));
+       },
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Elf elf;
+    c.change(elf);
+    symbol_table* table = crash::loadSymbolTableFromImage(
+        reinterpret_cast<const uint8_t*>(elf.bytes.data()), elf.size);
+    if (c.expected.empty()) {
+      EXPECT_EQ(table, nullptr);
+      continue;
+    }
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(symbolsOf(table), c.expected);
+  }
 }
 
 }  // namespace

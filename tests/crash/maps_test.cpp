@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -124,6 +125,79 @@ TEST_F(ProcessMaps, OnlyExecutableElfRegionsGetSymbols) {
   free_ptrace_context(context);
   munmap(code, 4096);
   munmap(data, 4096);
+}
+
+// A made-up process: a library with one symbol at its last bytes, a gap, an executable mapping
+// without a name (JIT code, a trampoline) and a data mapping. The list runs from high addresses
+// down, as the maps reader builds it.
+class MadeUpMaps : public crashtest::StorageTest {
+ protected:
+  void SetUp() override {
+    add(0x1000, 0x2000, true, "/system/lib/liba.so");
+    add(0x3000, 0x4000, true, "");
+    add(0x4000, 0x5000, false, "/system/lib/libb.so");
+    m_region[0]->data =
+        static_cast<region_unwind_data*>(crash::allocateStorage(sizeof(region_unwind_data)));
+    m_symbols[0] = {0xff0, 0x1000, m_lastName};
+    m_table = {m_symbols, 1};
+    m_region[0]->data->symbols = &m_table;
+    m_context.map_info_list = m_list;
+  }
+
+  void add(uintptr_t start, uintptr_t end, bool executable, const char* name) {
+    size_t length = strlen(name);
+    auto* region =
+        static_cast<map_region*>(crash::allocateStorage(sizeof(map_region) + length + 1));
+    ASSERT_NE(region, nullptr);
+    region->start = start;
+    region->end = end;
+    region->readable = true;
+    region->executable = executable;
+    memcpy(region->name, name, length + 1);
+    region->next = m_list;
+    m_list = region;
+    m_region[m_count++] = region;
+  }
+
+  map_region* m_list = nullptr;
+  map_region* m_region[3] = {};
+  size_t m_count = 0;
+  char m_lastName[5] = "last";
+  elf_symbol m_symbols[1] = {};
+  symbol_table m_table{};
+  ptrace_context m_context{};
+};
+
+TEST_F(MadeUpMaps, EndsAreExclusiveAndUnnamedCodeIsUnknown) {
+  struct Case {
+    uintptr_t pc;
+    int region;  // index into m_region, -1 for none
+    const char* line;
+  } cases[] = {
+      {0x0fff, -1, "#00 pc 00000fff <unknown>"},
+      {0x1000, 0, "#00 pc 00000000 /system/lib/liba.so"},
+      {0x1ff4, 0, "#00 pc 00000ff4 /system/lib/liba.so (last+4)"},
+      {0x1fff, 0, "#00 pc 00000fff /system/lib/liba.so (last+15)"},
+      // Just past the library's end, with a gap after it: in no mapping.
+      {0x2000, -1, "#00 pc 00002000 <unknown>"},
+      {0x2fff, -1, "#00 pc 00002fff <unknown>"},
+      // Code without a name: its place in the mapping, and the text of an unknown mapping.
+      {0x3000, 1, "#00 pc 00000000 <unknown>"},
+      {0x3ffe, 1, "#00 pc 00000ffe <unknown>"},
+      // Two mappings that touch: the end of one is the start of the next.
+      {0x4000, 2, "#00 pc 00000000 /system/lib/libb.so"},
+      {0x5000, -1, "#00 pc 00005000 <unknown>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(find_map_info(m_list, c.pc), c.region < 0 ? nullptr : m_region[c.region]);
+    frame_symbol symbol;
+    get_backtrace_symbol(&m_context, c.pc, &symbol);
+    char line[800];
+    format_backtrace_line(0, &symbol, line, sizeof line);
+    EXPECT_STREQ(line, c.line);
+    free_backtrace_symbols(&symbol, 1);
+  }
 }
 
 }  // namespace
