@@ -115,6 +115,11 @@ void writeSignalLine(const char* tag, int signal, const siginfo_t* info) {
   appendToDump(line);
 }
 
+bool isFaultSignal(int signal) {
+  const SignalRow* row = findSignal(signal);
+  return row != nullptr && row->faultAddress;
+}
+
 }  // namespace crash
 
 using namespace crash;

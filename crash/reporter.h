@@ -74,4 +74,8 @@ const char* crashFilePath();
 // Runs in signal context. The signal line of step 5, for a handled signal and its information.
 void writeSignalLine(const char* tag, int signal, const siginfo_t* info);
 
+// Runs in signal context. Whether an instruction causes the signal, which then carries the
+// address of the fault: SIGILL, SIGBUS, SIGFPE and SIGSEGV.
+bool isFaultSignal(int signal);
+
 }  // namespace crash
