@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -567,31 +569,32 @@ TEST_F(WholeCrash, AnIgnoredSignalStaysIgnored) {
 // handler runs on the alternate stack (as profilers' and runtimes' handlers do): the report is
 // complete and the crash ends as it would without such a signal. The signal comes every 200 us,
 // on the set-up thread and on another thread that has an alternate stack of its own (as every
-// thread has on the device).
-std::atomic<int> g_usr1Count{0};
-void onUsr1(int) {
+// thread has on the device). Its handler writes every byte of its 24 KiB, so that whatever it
+// lands on is damaged for certain.
+std::atomic<int> g_handledMeanwhile{0};
+void onSignalMeanwhile(int) {
   volatile char block[24 * 1024];
   for (size_t i = 0; i < sizeof block; ++i) block[i] = 1;
-  ++g_usr1Count;
+  ++g_handledMeanwhile;
 }
 
-// Installs the SIGUSR1 handler, sends SIGUSR1 to the calling thread every 200 us from now on,
-// and crashes once a few have been handled.
-void crashUnderSignals() {
+// Installs the handler for `signal`, sends `signal` to the calling thread every 200 us from now
+// on, and crashes once a few have been handled.
+void crashUnderSignals(int signal) {
   struct sigaction action {};
-  action.sa_handler = onUsr1;
+  action.sa_handler = onSignalMeanwhile;
   action.sa_flags = SA_ONSTACK;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGUSR1, &action, nullptr);
+  sigaction(signal, &action, nullptr);
   pid_t process = getpid();
   pid_t thread = static_cast<pid_t>(syscall(SYS_gettid));
   std::thread([=] {
     for (;;) {
-      syscall(SYS_tgkill, process, thread, SIGUSR1);
+      syscall(SYS_tgkill, process, thread, signal);
       usleep(200);
     }
   }).detach();
-  while (g_usr1Count < 20) usleep(1000);
+  while (g_handledMeanwhile < 20) usleep(1000);
   writeNull();
 }
 
@@ -600,7 +603,7 @@ TEST_F(WholeCrash, SignalsDuringTheReport) {
     const char* what;
     void (*body)();
   } cases[] = {
-      {"set-up thread", crashUnderSignals},
+      {"set-up thread", [] { crashUnderSignals(SIGUSR1); }},
       {"another thread",
        [] {
          std::thread([] {
@@ -609,9 +612,10 @@ TEST_F(WholeCrash, SignalsDuringTheReport) {
            stack.ss_sp = alternate;
            stack.ss_size = sizeof alternate;
            sigaltstack(&stack, nullptr);
-           crashUnderSignals();
+           crashUnderSignals(SIGUSR1);
          }).join();
        }},
+      {"a real-time signal", [] { crashUnderSignals(SIGRTMIN + 3); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -628,6 +632,35 @@ TEST_F(WholeCrash, SignalsDuringTheReport) {
     }
     checkFrames(reports[0]);
   }
+}
+
+// The previous handler runs with the mask the kernel would have given it without the reporter:
+// the interrupted code's mask and the signal itself, and nothing more.
+TEST_F(WholeCrash, PreviousHandlerRunsWithTheMaskItWouldHaveHad) {
+  ChildResult result = runChild([] {
+    struct sigaction showMask {};
+    showMask.sa_handler = [](int) {
+      sigset_t mask;
+      pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+      char line[64];
+      snprintf(line, sizeof line, "blocked: SIGSEGV %d SIGUSR1 %d SIGUSR2 %d SIGRTMIN %d\n",
+               sigismember(&mask, SIGSEGV), sigismember(&mask, SIGUSR1),
+               sigismember(&mask, SIGUSR2), sigismember(&mask, SIGRTMIN));
+      write(STDERR_FILENO, line, strlen(line));
+      _exit(kExitPlain);
+    };
+    sigemptyset(&showMask.sa_mask);
+    previousSignalActions[SIGSEGV] = showMask;
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGUSR2);
+    pthread_sigmask(SIG_BLOCK, &held, nullptr);
+    writeNull();
+  });
+  EXPECT_TRUE(exitedWith(result, kExitPlain)) << describe(result);
+  EXPECT_NE(result.log.find("blocked: SIGSEGV 1 SIGUSR1 0 SIGUSR2 1 SIGRTMIN 0\n"),
+            std::string::npos)
+      << result.log;
 }
 
 // Without signal information the report has no signal line. The unwinder starts from a
