@@ -1,5 +1,7 @@
-// Where the crash file goes: set at set-up, read by the report.
+// The crash file: where it goes (set at set-up) and its writing (by the report).
+#include <fcntl.h>
 #include <limits.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -11,6 +13,16 @@ namespace {
 constexpr const char kCrashFileName[] = "crash.report";
 char g_crashFilePath[PATH_MAX];
 bool g_haveCrashFile = false;
+
+// Runs in signal context.
+void writeAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t written = write(fd, data, size);
+    if (written <= 0) return;
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+}
 
 }  // namespace
 
@@ -27,5 +39,15 @@ void setCrashDirectory(const char* directory) noexcept {
 
 // Runs in signal context.
 const char* crashFilePath() { return g_haveCrashFile ? g_crashFilePath : nullptr; }
+
+// Runs in signal context.
+void writeCrashFile(const char* text, size_t size) {
+  const char* path = crashFilePath();
+  if (path == nullptr) return;
+  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return;
+  writeAll(fd, text, size);
+  close(fd);
+}
 
 }  // namespace crash

@@ -28,18 +28,19 @@ constexpr size_t kStorageBytes = 64u << 20;
 // of its own from the storage.
 constexpr size_t kAltStackBytes = 256u << 10;
 
-// The thread that is reporting, or 0. A second crashing thread waits for the first to finish;
-// a crash inside the reporter itself (same thread) is not reported again.
+// The thread that is reporting, or 0. A second crashing thread waits for the first to finish.
+// A fault inside the reporter itself never comes back here: the thread holds every signal off
+// while it reports, and the kernel ends the process by the default action of a fault that is
+// held off.
 std::atomic<pid_t> g_reportingThread{0};
 
 pid_t currentThread() { return static_cast<pid_t>(syscall(SYS_gettid)); }
 
 // Runs in signal context.
-bool enterReport(pid_t self) {
+void enterReport(pid_t self) {
   for (;;) {
     pid_t expected = 0;
-    if (g_reportingThread.compare_exchange_strong(expected, self)) return true;
-    if (expected == self) return false;
+    if (g_reportingThread.compare_exchange_strong(expected, self)) return;
     timespec pause{0, 1000000};
     nanosleep(&pause, nullptr);
   }
@@ -48,14 +49,28 @@ bool enterReport(pid_t self) {
 // Runs in signal context.
 void leaveReport() { g_reportingThread.store(0); }
 
+// The kernel's signal set: signals 1 to 64, one bit each. 32-bit Android's sigset_t holds only
+// the first 32 (its 64-bit set comes with API 28), and the real-time signals above them have
+// handlers too (the platform's own debugging signals among them), so the mask is set with the
+// system call itself. The kernel leaves SIGKILL and SIGSTOP out of any mask.
+using KernelSignalSet = uint64_t;
+constexpr KernelSignalSet kEverySignal = ~KernelSignalSet{0};
+
+// Runs in signal context. Sets the calling thread's signal mask; returns the one it replaces.
+KernelSignalSet setSignalMask(KernelSignalSet mask) {
+  KernelSignalSet previous = 0;
+  syscall(SYS_rt_sigprocmask, SIG_SETMASK, &mask, &previous, sizeof mask);
+  return previous;
+}
+
 // Threads inside the handler that have not finished their report yet.
 std::atomic<int> g_pendingReports{0};
 
 // Runs in signal context. The default action for the signal, put in force once the report is
-// done: for the hand-over, and for a fault that recurs after it. The action is installed without
-// SA_RESETHAND and this does its work afterwards, because SA_RESETHAND resets the action for the
-// whole process on entry: another thread taking the same signal during the report would die of
-// it at once, and take the report with it.
+// done: for the hand-over, for a fault that recurs after it and for a signal sent again. The
+// action is installed without SA_RESETHAND and this does its work afterwards, because
+// SA_RESETHAND resets the action for the whole process on entry: another thread taking the same
+// signal during the report would die of it at once, and take the report with it.
 void restoreTheDefault(int signal) {
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
@@ -92,13 +107,30 @@ void provideAlternateStack() noexcept {
   if (sigaltstack(&stack, nullptr) != 0) munmap(memory, kAltStackBytes + page);
 }
 
-// Runs in signal context. Honours the saved action by its kind. An "ignore" action is put back:
-// the default is in force by now, and the next such signal (a SIGPIPE, typically) would then end
-// the process instead of being ignored as before. For the same reason a handler of a signal that
-// is not a fault (SIGPIPE, SIGSTKFLT) is put back once it returns.
+// Runs in signal context. Whether the signal comes again by itself once the handler returns: a
+// fault that an instruction caused recurs when the instruction runs again. A signal that was
+// sent (si_code at or below 0: kill, raise, tgkill, the division helper's SIGFPE, a broken
+// pipe's SIGPIPE) or that no instruction causes (SIGABRT, SIGPIPE, SIGSTKFLT) does not.
+bool recurs(int signal, const siginfo_t* info) {
+  return info != nullptr && info->si_code > 0 && isFaultSignal(signal);
+}
+
+// Runs in signal context, with the default action in force and the thread's mask as the kernel
+// set it for the handler (the signal itself held off). The signal has the effect the saved
+// action would have had without the reporter:
+// - the default action: a fault meets it when it recurs; any other signal is sent again to this
+//   thread and arrives, held off until then, as soon as the handler returns;
+// - "ignore" is put back, so that the next such signal (a SIGPIPE, typically) is ignored as before;
+// - a handler is called, and put back once it returns from a signal that does not recur (unless
+//   it asked to be reset on entry), so that the next such signal reaches it too. After a fault
+//   the default stays in force, so that a fault that recurs ends the process.
 void handOver(int signal, siginfo_t* info, void* context) {
   const struct sigaction& previous = previousSignalActions[signal];
-  if (previous.sa_handler == SIG_DFL) return;
+  const bool recurring = recurs(signal, info);
+  if (previous.sa_handler == SIG_DFL) {
+    if (!recurring) tgkill(getpid(), currentThread(), signal);
+    return;
+  }
   if (previous.sa_handler == SIG_IGN) {
     sigaction(signal, &previous, nullptr);
     return;
@@ -108,7 +140,9 @@ void handOver(int signal, siginfo_t* info, void* context) {
   } else {
     previous.sa_handler(signal);
   }
-  if (signal == SIGPIPE || signal == SIGSTKFLT) sigaction(signal, &previous, nullptr);
+  if (!recurring && (previous.sa_flags & SA_RESETHAND) == 0) {
+    sigaction(signal, &previous, nullptr);
+  }
 }
 
 }  // namespace
@@ -155,27 +189,31 @@ Java_com_tovik_pellmora_app_PBCApplication_setupNativeCrashDetection(
   setupCrashReporting(env, object, crashDirectory);
 }
 
-// Runs in signal context.
+// Runs in signal context. Every signal is held off while the report is written: a handler that
+// ran meanwhile could damage it. One that asks for the alternate stack would even be put on top
+// of the report's frames there, because the kernel takes the alternate stack to be free whenever
+// the stack pointer lies outside it, as it does while the demangler runs on its own stack. The
+// mask the handler was entered with comes back before the hand-over, so that the saved action
+// runs as it would have run without the reporter.
 extern "C" void crashSignalHandler(int signal, siginfo_t* info, void* context) {
+  const KernelSignalSet entryMask = setSignalMask(kEverySignal);
   int savedErrno = errno;
   const bool handled = signal > 0 && signal < 32;
   ++g_pendingReports;
-  pid_t self = currentThread();
-  bool reporting = enterReport(self);
+  enterReport(currentThread());
   __android_log_print(ANDROID_LOG_ERROR, kLogTag, "android_sigaction %d %p %p", signal,
                       static_cast<void*>(info), context);
-  if (reporting) {
-    unsigned hash = AndroidPrintSignalStack(kLogTag, kLibraryFileName, signal, info, context);
-    __android_log_print(ANDROID_LOG_INFO, kLogTag, "Returned from AndroidPrintSignalStack.");
-    HandleCrash(hash);
-    leaveReport();
-  }
+  unsigned hash = AndroidPrintSignalStack(kLogTag, kLibraryFileName, signal, info, context);
+  __android_log_print(ANDROID_LOG_INFO, kLogTag, "Returned from AndroidPrintSignalStack.");
+  HandleCrash(hash);
+  leaveReport();
   --g_pendingReports;
   if (handled) restoreTheDefault(signal);
+  setSignalMask(entryMask);
   __android_log_print(ANDROID_LOG_INFO, kLogTag, "Crash - Invoking original signal handler!");
   if (handled) handOver(signal, info, context);
   __android_log_print(ANDROID_LOG_INFO, kLogTag, "Crash - Original signal handler complete!");
-  if (reporting) waitForOtherReports();
+  waitForOtherReports();
   errno = savedErrno;
 }
 

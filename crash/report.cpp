@@ -1,8 +1,6 @@
-// The report's text: names, hash, thread, signal and backtrace lines, the dump and the crash
-// file. Everything here runs in signal context.
+// The report's text: names, hash, thread, signal and backtrace lines, and the dump that the
+// crash file receives. Everything here runs in signal context.
 #include <android/log.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstring>
 
@@ -66,15 +64,6 @@ bool readFirstLine(const char* path, char* out, size_t size) {
   return reader.readLine(out, size);
 }
 
-void writeAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t written = write(fd, data, size);
-    if (written <= 0) return;
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
-}
-
 }  // namespace
 
 const char* crashDumpText() { return g_dump; }
@@ -113,6 +102,11 @@ void writeSignalLine(const char* tag, int signal, const siginfo_t* info) {
   }
   text.character('\n');
   appendToDump(line);
+}
+
+bool isFaultSignal(int signal) {
+  const SignalRow* row = findSignal(signal);
+  return row != nullptr && row->faultAddress;
 }
 
 }  // namespace crash
@@ -197,12 +191,6 @@ extern "C" void HandleCrash(unsigned crashHash) {
   const char* path = crashFilePath();
   __android_log_print(ANDROID_LOG_INFO, kLogTag, "filePath is ");
   __android_log_print(ANDROID_LOG_INFO, kLogTag, "%s", path != nullptr ? path : "");
-  if (path != nullptr) {
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      writeAll(fd, g_dump, g_dumpSize);
-      close(fd);
-    }
-  }
+  writeCrashFile(g_dump, g_dumpSize);
   __android_log_print(ANDROID_LOG_INFO, kLogTag, "crashfile written.");
 }

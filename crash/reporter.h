@@ -70,8 +70,15 @@ void appendToDump(const char* text, size_t length) noexcept;
 void setCrashDirectory(const char* directory) noexcept;
 // Runs in signal context. The crash file's path, or null when there is none.
 const char* crashFilePath();
+// Runs in signal context. Replaces the crash file's content with `size` bytes of `text`. Nothing
+// happens when there is no crash file or it cannot be opened; a failed write ends the writing.
+void writeCrashFile(const char* text, size_t size);
 
 // Runs in signal context. The signal line of step 5, for a handled signal and its information.
 void writeSignalLine(const char* tag, int signal, const siginfo_t* info);
+
+// Runs in signal context. Whether an instruction causes the signal, which then carries the
+// address of the fault: SIGILL, SIGBUS, SIGFPE and SIGSEGV.
+bool isFaultSignal(int signal);
 
 }  // namespace crash

@@ -6,11 +6,14 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <ucontext.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -361,13 +364,18 @@ TEST_F(WholeCrash, TwoThreadsAtOnceWithTheSameSignal) {
   EXPECT_NE(reports[0].thread, reports[1].thread);
 }
 
-// A handler that returns from a signal that is not a fault stays in force: the next such signal
-// goes to it again instead of ending the process by the default action.
-TEST_F(WholeCrash, ReturningPreviousHandlerOfASignalThatIsNoFaultStaysInForce) {
+// A handler that returns from a signal that does not recur (one that is no fault, or a fault
+// signal that was sent) stays in force: the next such signal goes to it again instead of ending
+// the process by the default action.
+TEST_F(WholeCrash, ReturningPreviousHandlerOfASignalThatDoesNotRecurStaysInForce) {
   const struct {
     const char* what;
     int signal;
-  } cases[] = {{"SIGPIPE", SIGPIPE}, {"SIGSTKFLT", SIGSTKFLT}};
+  } cases[] = {{"SIGPIPE", SIGPIPE},
+               {"SIGSTKFLT", SIGSTKFLT},
+               {"SIGABRT", SIGABRT},
+               {"sent SIGSEGV", SIGSEGV},
+               {"sent SIGFPE", SIGFPE}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const int signal = c.signal;
@@ -420,6 +428,239 @@ TEST_F(WholeCrash, PreviousActionOfEachKind) {
   std::vector<Report> reports = parseReports(ignored.report);
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].signal, "signal 13 (SIGPIPE), code 0 (?), fault addr --------");
+}
+
+// After the report and the hand-over the signal has the effect the previous action would have
+// had without the reporter. With the default action in force, a fault ends the process when it
+// recurs; a signal that was sent, and so never recurs, ends it because the reporter sends it
+// again. Each way to crash is compiled as ARM and as Thumb code (called through a lambda: GCC
+// gives functions with a target attribute a type of their own).
+#define BC_ARM_AND_THUMB(name, ...)                               \
+  __attribute__((noinline, target("arm"))) void name##Arm() {     \
+    __VA_ARGS__;                                                  \
+    g_zero = 0;                                                   \
+  }                                                               \
+  __attribute__((noinline, target("thumb"))) void name##Thumb() { \
+    __VA_ARGS__;                                                  \
+    g_zero = 0;                                                   \
+  }
+BC_ARM_AND_THUMB(divide, g_zero = g_one / g_zero)
+BC_ARM_AND_THUMB(raiseStackFault, raise(SIGSTKFLT))
+BC_ARM_AND_THUMB(killWithSegv, kill(getpid(), SIGSEGV))
+BC_ARM_AND_THUMB(writeToClosedPipe, brokenPipe())
+BC_ARM_AND_THUMB(nullWrite, *g_null = 1)
+#undef BC_ARM_AND_THUMB
+
+struct EndCase {
+  const char* what;
+  void (*crash)();
+  const char* function;  // a frame the report must show; null: none (the walk ends in the
+                         // division helper, which has no unwind entry for its caller)
+  Previous previous;
+  int deathSignal;  // 0: the child must exit with `exitCode` instead
+  int exitCode;
+};
+
+TEST_F(WholeCrash, EndsAsThePreviousActionWould) {
+  const EndCase cases[] = {
+      // The default action: the signal is sent again, or the fault recurs.
+      {"division by zero, ARM", [] { divideArm(); }, nullptr, Previous::Default, SIGFPE, 0},
+      {"division by zero, Thumb", [] { divideThumb(); }, nullptr, Previous::Default, SIGFPE, 0},
+      {"raised SIGSTKFLT, ARM", [] { raiseStackFaultArm(); },
+       "(anonymous namespace)::raiseStackFaultArm()", Previous::Default, SIGSTKFLT, 0},
+      {"raised SIGSTKFLT, Thumb", [] { raiseStackFaultThumb(); },
+       "(anonymous namespace)::raiseStackFaultThumb()", Previous::Default, SIGSTKFLT, 0},
+      {"kill of SIGSEGV, ARM", [] { killWithSegvArm(); },
+       "(anonymous namespace)::killWithSegvArm()", Previous::Default, SIGSEGV, 0},
+      {"kill of SIGSEGV, Thumb", [] { killWithSegvThumb(); },
+       "(anonymous namespace)::killWithSegvThumb()", Previous::Default, SIGSEGV, 0},
+      {"SIGPIPE, ARM", [] { writeToClosedPipeArm(); }, "(anonymous namespace)::brokenPipe()",
+       Previous::Default, SIGPIPE, 0},
+      {"SIGPIPE, Thumb", [] { writeToClosedPipeThumb(); }, "(anonymous namespace)::brokenPipe()",
+       Previous::Default, SIGPIPE, 0},
+      {"null write, ARM", [] { nullWriteArm(); }, "(anonymous namespace)::nullWriteArm()",
+       Previous::Default, SIGSEGV, 0},
+      {"null write, Thumb", [] { nullWriteThumb(); }, "(anonymous namespace)::nullWriteThumb()",
+       Previous::Default, SIGSEGV, 0},
+      // "Ignore": a sent signal is ignored and the child goes on; a fault that recurs while
+      // ignored ends the process all the same.
+      {"ignored division by zero, ARM", [] { divideArm(); }, nullptr, Previous::Ignore, 0,
+       kExitDone},
+      {"ignored division by zero, Thumb", [] { divideThumb(); }, nullptr, Previous::Ignore, 0,
+       kExitDone},
+      {"ignored SIGSTKFLT", [] { raiseStackFaultThumb(); },
+       "(anonymous namespace)::raiseStackFaultThumb()", Previous::Ignore, 0, kExitDone},
+      {"ignored kill of SIGSEGV", [] { killWithSegvArm(); },
+       "(anonymous namespace)::killWithSegvArm()", Previous::Ignore, 0, kExitDone},
+      {"ignored null write", [] { nullWriteThumb(); }, "(anonymous namespace)::nullWriteThumb()",
+       Previous::Ignore, SIGSEGV, 0},
+      // A previous handler is called (and ends the child).
+      {"handled division by zero, ARM", [] { divideArm(); }, nullptr, Previous::SigInfo, 0,
+       kExitSigInfo},
+      {"handled kill of SIGSEGV, Thumb", [] { killWithSegvThumb(); },
+       "(anonymous namespace)::killWithSegvThumb()", Previous::Plain, 0, kExitPlain},
+  };
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChildResult result = runChild(c.crash, {c.previous});
+    if (c.deathSignal != 0) {
+      EXPECT_TRUE(WIFSIGNALED(result.status) && WTERMSIG(result.status) == c.deathSignal)
+          << describe(result);
+    } else {
+      EXPECT_TRUE(exitedWith(result, c.exitCode)) << describe(result);
+    }
+    std::vector<Report> reports = parseReports(result.report);
+    EXPECT_EQ(reports.size(), 1u) << describe(result);
+    if (reports.size() != 1) continue;
+    checkFrames(reports[0]);
+    if (c.function == nullptr) continue;
+    bool found = false;
+    for (const Frame& frame : reports[0].frames) found = found || frame.symbol == c.function;
+    EXPECT_TRUE(found) << result.report;
+  }
+}
+
+// A handler that asked to be reset on entry is called once: the second signal has the default
+// action, as it would have had without the reporter.
+TEST_F(WholeCrash, PreviousHandlerThatResetsItself) {
+  ChildResult result = runChild([] {
+    struct sigaction once {};
+    once.sa_handler = [](int) {
+      static const char kLine[] = "previous handler returned\n";
+      write(STDERR_FILENO, kLine, sizeof kLine - 1);
+    };
+    once.sa_flags = SA_RESETHAND;
+    sigemptyset(&once.sa_mask);
+    previousSignalActions[SIGSTKFLT] = once;
+    raise(SIGSTKFLT);
+    raise(SIGSTKFLT);
+  });
+  EXPECT_TRUE(WIFSIGNALED(result.status) && WTERMSIG(result.status) == SIGSTKFLT)
+      << describe(result);
+  size_t first = result.log.find("previous handler returned\n");
+  ASSERT_NE(first, std::string::npos) << result.log;
+  EXPECT_EQ(result.log.find("previous handler returned\n", first + 1), std::string::npos);
+  EXPECT_EQ(parseReports(result.report).size(), 1u);
+}
+
+// A second signal of the same kind after an ignored one is ignored without a report.
+TEST_F(WholeCrash, AnIgnoredSignalStaysIgnored) {
+  ChildResult result = runChild(
+      [] {
+        raiseStackFaultArm();
+        raiseStackFaultThumb();
+        killWithSegvThumb();
+        killWithSegvArm();
+        divideThumb();
+        divideArm();
+      },
+      {Previous::Ignore});
+  EXPECT_TRUE(exitedWith(result, kExitDone)) << describe(result);
+  std::vector<Report> reports = parseReports(result.report);
+  ASSERT_EQ(reports.size(), 3u) << result.report;
+  EXPECT_EQ(reports[0].signal, "signal 16 (SIGSTKFLT), code -6 (?), fault addr --------");
+  EXPECT_EQ(reports[1].signal.rfind("signal 11 (SIGSEGV), code 0 (?), fault addr ", 0), 0u)
+      << reports[1].signal;
+  EXPECT_EQ(reports[2].signal.rfind("signal 8 (SIGFPE), code -6 (?), fault addr ", 0), 0u)
+      << reports[2].signal;
+}
+
+// A signal that arrives while a report is written waits until the report is done, even when its
+// handler runs on the alternate stack (as profilers' and runtimes' handlers do): the report is
+// complete and the crash ends as it would without such a signal. The signal comes every 200 us,
+// on the set-up thread and on another thread that has an alternate stack of its own (as every
+// thread has on the device). Its handler writes every byte of its 24 KiB, so that whatever it
+// lands on is damaged for certain.
+std::atomic<int> g_handledMeanwhile{0};
+void onSignalMeanwhile(int) {
+  volatile char block[24 * 1024];
+  for (size_t i = 0; i < sizeof block; ++i) block[i] = 1;
+  ++g_handledMeanwhile;
+}
+
+// Installs the handler for `signal`, sends `signal` to the calling thread every 200 us from now
+// on, and crashes once a few have been handled.
+void crashUnderSignals(int signal) {
+  struct sigaction action {};
+  action.sa_handler = onSignalMeanwhile;
+  action.sa_flags = SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  pid_t process = getpid();
+  pid_t thread = static_cast<pid_t>(syscall(SYS_gettid));
+  std::thread([=] {
+    for (;;) {
+      syscall(SYS_tgkill, process, thread, signal);
+      usleep(200);
+    }
+  }).detach();
+  while (g_handledMeanwhile < 20) usleep(1000);
+  writeNull();
+}
+
+TEST_F(WholeCrash, SignalsDuringTheReport) {
+  const struct {
+    const char* what;
+    void (*body)();
+  } cases[] = {
+      {"set-up thread", [] { crashUnderSignals(SIGUSR1); }},
+      {"another thread",
+       [] {
+         std::thread([] {
+           static char alternate[256 * 1024];
+           stack_t stack{};
+           stack.ss_sp = alternate;
+           stack.ss_size = sizeof alternate;
+           sigaltstack(&stack, nullptr);
+           crashUnderSignals(SIGUSR1);
+         }).join();
+       }},
+      {"a real-time signal", [] { crashUnderSignals(SIGRTMIN + 3); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChildResult result = runChild(c.body, {Previous::Default});
+    EXPECT_TRUE(WIFSIGNALED(result.status) && WTERMSIG(result.status) == SIGSEGV)
+        << describe(result);
+    std::vector<Report> reports = parseReports(result.report);
+    EXPECT_EQ(reports.size(), 1u) << describe(result);
+    if (reports.size() != 1) continue;
+    EXPECT_EQ(reports[0].signal, "signal 11 (SIGSEGV), code 1 (SEGV_MAPERR), fault addr 0");
+    EXPECT_FALSE(reports[0].frames.empty());
+    if (!reports[0].frames.empty()) {
+      EXPECT_EQ(reports[0].frames[0].symbol, "(anonymous namespace)::writeNull()");
+    }
+    checkFrames(reports[0]);
+  }
+}
+
+// The previous handler runs with the mask the kernel would have given it without the reporter:
+// the interrupted code's mask and the signal itself, and nothing more.
+TEST_F(WholeCrash, PreviousHandlerRunsWithTheMaskItWouldHaveHad) {
+  ChildResult result = runChild([] {
+    struct sigaction showMask {};
+    showMask.sa_handler = [](int) {
+      sigset_t mask;
+      pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+      char line[64];
+      snprintf(line, sizeof line, "blocked: SIGSEGV %d SIGUSR1 %d SIGUSR2 %d SIGRTMIN %d\n",
+               sigismember(&mask, SIGSEGV), sigismember(&mask, SIGUSR1),
+               sigismember(&mask, SIGUSR2), sigismember(&mask, SIGRTMIN));
+      write(STDERR_FILENO, line, strlen(line));
+      _exit(kExitPlain);
+    };
+    sigemptyset(&showMask.sa_mask);
+    previousSignalActions[SIGSEGV] = showMask;
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGUSR2);
+    pthread_sigmask(SIG_BLOCK, &held, nullptr);
+    writeNull();
+  });
+  EXPECT_TRUE(exitedWith(result, kExitPlain)) << describe(result);
+  EXPECT_NE(result.log.find("blocked: SIGSEGV 1 SIGUSR1 0 SIGUSR2 1 SIGRTMIN 0\n"),
+            std::string::npos)
+      << result.log;
 }
 
 // Without signal information the report has no signal line. The unwinder starts from a
