@@ -74,7 +74,7 @@ const char* crashFilePath();
 // happens when there is no crash file or it cannot be opened; a failed write ends the writing.
 void writeCrashFile(const char* text, size_t size);
 
-// Runs in signal context. The signal line of step 5, for a handled signal and its information.
+// Runs in signal context. The report's signal line, for a handled signal and its information.
 void writeSignalLine(const char* tag, int signal, const siginfo_t* info);
 
 // Runs in signal context. Whether an instruction causes the signal, which then carries the
