@@ -26,6 +26,36 @@ script::ScriptHost* hostOf(jlong handle) {
   return nullptr;
 }
 
+// The UTF-8 of a script path. A path that holds U+0000 or a lone surrogate names no file:
+// as a C string it would stop at the U+0000, and UTF-8 has no form for a lone surrogate (it
+// would become U+FFFD), so either way another file than the one asked for would run. Such a
+// path is refused with a log line.
+bool pathFromJava(JNIEnv* env, jstring path, std::string* chars) {
+  const jsize length = env->GetStringLength(path);
+  std::u16string units(static_cast<size_t>(length), u'\0');
+  env->GetStringRegion(path, 0, length, reinterpret_cast<jchar*>(units.data()));
+  const char* refused = nullptr;
+  for (size_t i = 0; i < units.size() && !refused; ++i) {
+    const char16_t unit = units[i];
+    if (unit == 0) {
+      refused = "U+0000";
+    } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+               units[i + 1] <= 0xDFFF) {
+      ++i;  // a pair: one character
+    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+      refused = "a lone surrogate";
+    }
+  }
+  bc::jni::appendUtf8(*chars, units);
+  if (!refused) return true;
+  for (char& byte : *chars) {
+    if (byte == '\0') byte = '?';  // the log line shows the whole path
+  }
+  engine::log("script host: the script path %s holds %s; no file has such a name", chars->c_str(),
+              refused);
+  return false;
+}
+
 }  // namespace
 
 extern "C" {
@@ -35,7 +65,8 @@ JNIEXPORT jlong JNICALL Java_standin_engine_ScriptHost_nativeGetInstance(JNIEnv*
                     [] { return handleFromAddress(script::ScriptHost::getOrCreate()); });
 }
 
-// Errors of the script go to the host's error reporter; the entry returns normally.
+// Errors of the script go to the host's error reporter; the entry returns normally. The whole
+// text is evaluated, a U+0000 in it included.
 JNIEXPORT void JNICALL Java_standin_engine_ScriptHost_nativeEvaluateString(JNIEnv* env, jclass,
                                                                            jlong handle,
                                                                            jstring text) {
@@ -46,7 +77,8 @@ JNIEXPORT void JNICALL Java_standin_engine_ScriptHost_nativeEvaluateString(JNIEn
       engine::log("script host: no script text");
       return;
     }
-    host->evaluateString(bc::jni::utf8FromJava(env, text).c_str());
+    const std::string chars = bc::jni::utf8FromJava(env, text);
+    host->evaluateString(chars.data(), chars.size());
   });
 }
 
@@ -56,8 +88,10 @@ JNIEXPORT jboolean JNICALL Java_standin_engine_ScriptHost_nativeRunScript(JNIEnv
   return guardEntry(env, {kTag, "nativeRunScript"}, jboolean{JNI_FALSE}, [&]() -> jboolean {
     script::ScriptHost* host = hostOf(handle);
     if (!host) return JNI_FALSE;
-    const std::string chars = path ? bc::jni::utf8FromJava(env, path) : std::string();
-    return host->runScript(path ? chars.c_str() : nullptr) ? JNI_TRUE : JNI_FALSE;
+    if (!path) return host->runScript(nullptr) ? JNI_TRUE : JNI_FALSE;
+    std::string chars;
+    if (!pathFromJava(env, path, &chars)) return JNI_FALSE;
+    return host->runScript(chars.c_str()) ? JNI_TRUE : JNI_FALSE;
   });
 }
 

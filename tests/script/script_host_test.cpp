@@ -1,5 +1,7 @@
 #include "platform/script/script_host.h"
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +23,7 @@ extern "C" int __lsan_is_turned_off() { return g_engineLeftToTheExit ? 1 : 0; }
 #include "platform/engine/file_utils.h"
 #include "platform/script/conversions.h"
 #include "platform/script/registry.h"
+#include "platform/script/script_file.h"
 #include "tests/script/script_fixture.h"
 
 namespace {
@@ -398,6 +401,66 @@ TEST_F(ScriptHostTest, ConvertsTextsAsUtf8BothWays) {
   }
   EXPECT_EQ(script::uint32ToJsval(4294967295u).toNumber(), 4294967295.0);
   EXPECT_TRUE(script::floatToJsval(std::numeric_limits<float>::quiet_NaN()).isNumber());
+}
+
+// A pipe whose writer hands its text over in the pieces given, each only once the reader has
+// taken all of the one before: every read but the last is a short one.
+class PiecewisePipe {
+ public:
+  explicit PiecewisePipe(std::vector<std::string> pieces) {
+    EXPECT_EQ(pipe(m_ends), 0);
+    m_writer = std::thread([this, pieces = std::move(pieces)] {
+      for (const std::string& piece : pieces) {
+        int waiting = 1;
+        while (waiting > 0 && ioctl(m_ends[0], FIONREAD, &waiting) == 0) usleep(1000);
+        EXPECT_EQ(write(m_ends[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+      }
+      close(m_ends[1]);
+    });
+  }
+  ~PiecewisePipe() {
+    m_writer.join();
+    close(m_ends[0]);
+  }
+  PiecewisePipe(const PiecewisePipe&) = delete;
+  PiecewisePipe& operator=(const PiecewisePipe&) = delete;
+  int readEnd() const { return m_ends[0]; }
+
+ private:
+  int m_ends[2] = {-1, -1};
+  std::thread m_writer;
+};
+
+TEST(ScriptFileTest, AShortReadIsNoEnd) {
+  const std::string big(100 * 1024, 'b');  // more than one read takes
+  PiecewisePipe pipe({"var a = 1;", "\n", big, "var b = 2;"});
+  std::string text;
+  EXPECT_EQ(script::readAll(pipe.readEnd(), 1 << 20, &text), script::ReadResult::Whole);
+  EXPECT_EQ(text, "var a = 1;\n" + big + "var b = 2;");
+}
+
+// The bound, and no read beyond it: for a text over the bound the pipe's writer stays open, so
+// a read past the bound would find nothing yet and fail.
+TEST(ScriptFileTest, ReadsUpToTheLimitAndNoFurther) {
+  const struct {
+    size_t limit, size;
+  } cases[] = {{10, 9}, {10, 10}, {10, 11}, {100000, 100000}, {100000, 100001}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + " bytes, limit " + std::to_string(c.limit));
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_NONBLOCK), 0);
+    ASSERT_GE(fcntl(ends[1], F_SETPIPE_SZ, 256 * 1024), 256 * 1024);
+    const std::string written(c.size, 'x');
+    ASSERT_EQ(write(ends[1], written.data(), c.size), static_cast<ssize_t>(c.size));
+    const bool fits = c.size <= c.limit;
+    if (fits) close(ends[1]);
+    std::string text;
+    EXPECT_EQ(script::readAll(ends[0], c.limit, &text),
+              fits ? script::ReadResult::Whole : script::ReadResult::TooLarge);
+    EXPECT_EQ(text, fits ? written : "");
+    if (!fits) close(ends[1]);
+    close(ends[0]);
+  }
 }
 
 TEST(TypeIdTest, IsTheCaseInsensitiveFnv0HashOfTheTypeName) {
