@@ -418,7 +418,10 @@ class PiecewisePipe {
       close(m_ends[1]);
     });
   }
+  // Takes what the reader left, so that the writer ends whatever the reader did.
   ~PiecewisePipe() {
+    char rest[4096];
+    while (read(m_ends[0], rest, sizeof rest) > 0) {}
     m_writer.join();
     close(m_ends[0]);
   }
