@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -25,6 +27,7 @@ extern "C" int __lsan_is_turned_off() { return g_engineLeftToTheExit ? 1 : 0; }
 #include "platform/script/registry.h"
 #include "platform/script/script_file.h"
 #include "tests/script/script_fixture.h"
+#include "tests/support/allocation_failure.h"
 
 namespace {
 
@@ -41,9 +44,16 @@ void second(JSContext* cx, JSObject* global) {
 
 // ask(request): what a Java host does from inside a host call: "cleanup", "reset" and "start"
 // ask the host for them while the calling script runs, "evaluate:<text>" and "run:<path>"
-// evaluate or run on it. note(value) records the value's text, so a test sees how far a script
-// got.
+// evaluate or run on it, and "starve" leaves no operator new that can succeed on this thread
+// from then on (until the test ends it), with the log lines kept in g_starvedLog. note(value)
+// records the value's text, so a test sees how far a script got.
 std::vector<std::string> g_notes;
+std::optional<bctest::FailLargeAllocations> g_starved;
+char g_starvedLog[4096];
+void keepStarvedLine(const char* line, void*) {
+  const size_t used = strlen(g_starvedLog);
+  snprintf(g_starvedLog + used, sizeof g_starvedLog - used, "%s\n", line);
+}
 bool ask(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   std::string request;
@@ -56,6 +66,10 @@ bool ask(JSContext* cx, unsigned argc, JS::Value* vp) {
     done = host->reset();
   } else if (request == "start") {
     done = host->start();
+  } else if (request == "starve") {
+    g_starvedLog[0] = '\0';
+    engine::setLogSink(keepStarvedLine, nullptr);
+    g_starved.emplace(1);
   } else if (request.rfind("evaluate:", 0) == 0) {
     done = host->evaluateString(request.c_str() + 9);
   } else if (request.rfind("run:", 0) == 0) {
@@ -229,6 +243,23 @@ TEST_F(ScriptHostTest, CleanupResetOrStartFromARunningScriptWaitsForItToReturn) 
       EXPECT_FALSE(host()->evaluateString("1"));
       EXPECT_THAT(log.take(), ElementsAre("script host: not started"));
     }
+  }
+}
+
+// Whoever asked for a deferred start was told it would be done: when it fails, the log says so.
+// Here the start cannot make the global's root, since no operator new succeeds.
+TEST_F(ScriptHostTest, ADeferredStartThatFailsIsLogged) {
+  for (const char* request : {"reset", "start"}) {
+    SCOPED_TRACE(request);
+    EXPECT_TRUE(host()->evaluateString(("ask('" + std::string(request) + "'); ask('starve');").c_str()));
+    g_starved.reset();
+    engine::setLogSink(nullptr, nullptr);
+    EXPECT_EQ(std::string(g_starvedLog),
+              "script host: the running script returned; carrying out the " + std::string(request) +
+                  "\nscript host: no global object could be made\n"
+                  "script host: the " + request + " failed; the host is not started\n");
+    EXPECT_EQ(host()->context(), nullptr);
+    ASSERT_TRUE(host()->start()) << "the next start works";
   }
 }
 
