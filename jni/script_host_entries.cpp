@@ -9,6 +9,7 @@
 
 #include "bridge/jni_entry.h"
 #include "bridge/jni_text.h"
+#include "jni/java_path.h"
 #include "jni/script_host_handle.h"
 #include "platform/engine/log.h"
 #include "platform/script/script_host.h"
@@ -24,36 +25,6 @@ script::ScriptHost* hostOf(jlong handle) {
   if (host && addressFromHandle(handle) == host) return host;
   engine::log("script host: no host with handle %lld", static_cast<long long>(handle));
   return nullptr;
-}
-
-// The UTF-8 of a script path. A path that holds U+0000 or a lone surrogate names no file:
-// as a C string it would stop at the U+0000, and UTF-8 has no form for a lone surrogate (it
-// would become U+FFFD), so either way another file than the one asked for would run. Such a
-// path is refused with a log line.
-bool pathFromJava(JNIEnv* env, jstring path, std::string* chars) {
-  const jsize length = env->GetStringLength(path);
-  std::u16string units(static_cast<size_t>(length), u'\0');
-  env->GetStringRegion(path, 0, length, reinterpret_cast<jchar*>(units.data()));
-  const char* refused = nullptr;
-  for (size_t i = 0; i < units.size() && !refused; ++i) {
-    const char16_t unit = units[i];
-    if (unit == 0) {
-      refused = "U+0000";
-    } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-               units[i + 1] <= 0xDFFF) {
-      ++i;  // a pair: one character
-    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-      refused = "a lone surrogate";
-    }
-  }
-  bc::jni::appendUtf8(*chars, units);
-  if (!refused) return true;
-  for (char& byte : *chars) {
-    if (byte == '\0') byte = '?';  // the log line shows the whole path
-  }
-  engine::log("script host: the script path %s holds %s; no file has such a name", chars->c_str(),
-              refused);
-  return false;
 }
 
 }  // namespace
@@ -90,7 +61,7 @@ JNIEXPORT jboolean JNICALL Java_standin_engine_ScriptHost_nativeRunScript(JNIEnv
     if (!host) return JNI_FALSE;
     if (!path) return host->runScript(nullptr) ? JNI_TRUE : JNI_FALSE;
     std::string chars;
-    if (!pathFromJava(env, path, &chars)) return JNI_FALSE;
+    if (!pathFromJava(env, path, "script host: the script path", &chars)) return JNI_FALSE;
     return host->runScript(chars.c_str()) ? JNI_TRUE : JNI_FALSE;
   });
 }

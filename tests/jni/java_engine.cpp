@@ -78,12 +78,21 @@ void nativeInit(jint width, jint height) {
 void nativeOnPause() { StaticCall(kRenderer, "nativeOnPause", "()V").callVoid(); }
 void nativeOnResume() { StaticCall(kRenderer, "nativeOnResume", "()V").callVoid(); }
 
-void nativeSetExternalAssetPath(const char16_t* path) {
+namespace {
+
+void setExternalAssetPathUnits(const std::u16string* path) {
   StaticCall call("standin/engine/PluginUtility", "nativeSetExternalAssetPath", "(Ljava/lang/String;)V");
-  const std::u16string units = path ? path : u"";
-  JavaString text(call.env(), path ? &units : nullptr);
+  JavaString text(call.env(), path);
   call.callVoid(text.get());
 }
+
+}  // namespace
+
+void nativeSetExternalAssetPath(const char16_t* path) {
+  const std::u16string units = path ? path : u"";
+  setExternalAssetPathUnits(path ? &units : nullptr);
+}
+void nativeSetExternalAssetPath(const std::u16string& path) { setExternalAssetPathUnits(&path); }
 
 jlong nativeGetInstance() { return StaticCall(kHost, "nativeGetInstance", "()J").callLong(); }
 

@@ -13,6 +13,7 @@ void nativeInit(jint width, jint height);
 void nativeOnPause();
 void nativeOnResume();
 void nativeSetExternalAssetPath(const char16_t* path);  // null: a null Java string
+void nativeSetExternalAssetPath(const std::u16string& path);  // U+0000 included
 
 jlong nativeGetInstance();
 void nativeEvaluateString(jlong host, const char16_t* script);  // null: a null Java string
