@@ -5,15 +5,17 @@
 #include <string>
 
 #include "bridge/jni_entry.h"
-#include "bridge/jni_text.h"
+#include "jni/java_path.h"
 #include "platform/engine/jni_utility.h"
 
-// A null string is no directory: the one handed over before stays.
+// A null string is no directory, nor is a path that names no file (java_path.h): the one
+// handed over before stays.
 extern "C" JNIEXPORT void JNICALL
 Java_standin_engine_PluginUtility_nativeSetExternalAssetPath(JNIEnv* env, jclass, jstring path) {
   bc::jni::guardEntry(env, {"engine", "nativeSetExternalAssetPath"}, [&] {
     if (!path) return;
-    const std::string chars = bc::jni::utf8FromJava(env, path);
+    std::string chars;
+    if (!pathFromJava(env, path, "the external asset directory", &chars)) return;
     engine::PluginJniUtility::setExternalAssetPath(chars.c_str());
   });
 }

@@ -9,6 +9,7 @@
 
 #include "bridge/jni_entry.h"
 #include "bridge/jni_text.h"
+#include "jni/java_path.h"
 #include "jni/script_host_handle.h"
 #include "platform/engine/log.h"
 #include "platform/script/script_host.h"
@@ -35,7 +36,8 @@ JNIEXPORT jlong JNICALL Java_standin_engine_ScriptHost_nativeGetInstance(JNIEnv*
                     [] { return handleFromAddress(script::ScriptHost::getOrCreate()); });
 }
 
-// Errors of the script go to the host's error reporter; the entry returns normally.
+// Errors of the script go to the host's error reporter; the entry returns normally. The whole
+// text is evaluated, a U+0000 in it included.
 JNIEXPORT void JNICALL Java_standin_engine_ScriptHost_nativeEvaluateString(JNIEnv* env, jclass,
                                                                            jlong handle,
                                                                            jstring text) {
@@ -46,7 +48,8 @@ JNIEXPORT void JNICALL Java_standin_engine_ScriptHost_nativeEvaluateString(JNIEn
       engine::log("script host: no script text");
       return;
     }
-    host->evaluateString(bc::jni::utf8FromJava(env, text).c_str());
+    const std::string chars = bc::jni::utf8FromJava(env, text);
+    host->evaluateString(chars.data(), chars.size());
   });
 }
 
@@ -56,8 +59,10 @@ JNIEXPORT jboolean JNICALL Java_standin_engine_ScriptHost_nativeRunScript(JNIEnv
   return guardEntry(env, {kTag, "nativeRunScript"}, jboolean{JNI_FALSE}, [&]() -> jboolean {
     script::ScriptHost* host = hostOf(handle);
     if (!host) return JNI_FALSE;
-    const std::string chars = path ? bc::jni::utf8FromJava(env, path) : std::string();
-    return host->runScript(path ? chars.c_str() : nullptr) ? JNI_TRUE : JNI_FALSE;
+    if (!path) return host->runScript(nullptr) ? JNI_TRUE : JNI_FALSE;
+    std::string chars;
+    if (!pathFromJava(env, path, "script host: the script path", &chars)) return JNI_FALSE;
+    return host->runScript(chars.c_str()) ? JNI_TRUE : JNI_FALSE;
   });
 }
 

@@ -1,11 +1,7 @@
 #include "platform/script/script_host.h"
 
-#include <fcntl.h>
 #include <pthread.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -15,6 +11,7 @@
 #include "platform/engine/file_utils.h"
 #include "platform/engine/log.h"
 #include "platform/script/registry.h"
+#include "platform/script/script_file.h"
 
 namespace script {
 namespace {
@@ -63,45 +60,6 @@ bool initialiseEngine() {
 // The engine's own classes: this stand-in of the engine has none beyond the standard ones.
 void registerDefaultClasses(JSContext*, JSObject*) {}
 
-// A file descriptor that is closed on every path.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : m_fd(fd) {}
-  ~FileDescriptor() {
-    if (m_fd >= 0) close(m_fd);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return m_fd; }
-
- private:
-  int m_fd;
-};
-
-// Reads the whole text of a regular file. Null on success, else the log line's format (with
-// the path for its %s). A directory, a device or a
-// pipe is refused before any read (the open does not wait for a pipe's writer), and reading goes
-// on to the end, since files under /proc report no size.
-const char* readRegularFile(const std::string& path, std::string* text) {
-  FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (file.get() < 0) return "script host: cannot open script file %s";
-  struct stat info;
-  if (fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
-    return "script host: script file %s is not a regular file";
-  text->clear();
-  text->reserve(static_cast<size_t>(info.st_size));
-  char buffer[64 * 1024];
-  for (;;) {
-    ssize_t got = read(file.get(), buffer, sizeof buffer);
-    if (got == 0) return nullptr;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return "script host: cannot read script file %s";
-    }
-    text->append(buffer, static_cast<size_t>(got));
-  }
-}
-
 // Counts an evaluation in progress for as long as it lives.
 class RunningScope {
  public:
@@ -131,11 +89,7 @@ void ScriptHost::addRegistrationCallback(RegistrationCallback callback) {
 
 JSObject* ScriptHost::global() const { return m_global ? m_global->get() : nullptr; }
 
-bool ScriptHost::start() {
-  if (m_running) return defer(Deferred::Start, "start");
-  destroyContext();  // a start on a running host starts it afresh
-  return startContext();
-}
+bool ScriptHost::start() { return startAfresh("start"); }
 
 void ScriptHost::cleanup() {
   if (m_running) {
@@ -145,8 +99,11 @@ void ScriptHost::cleanup() {
   destroyContext();
 }
 
-bool ScriptHost::reset() {
-  if (m_running) return defer(Deferred::Start, "reset");
+bool ScriptHost::reset() { return startAfresh("reset"); }
+
+// A start on a running host starts it afresh, as a reset does.
+bool ScriptHost::startAfresh(const char* asked) {
+  if (m_running) return defer(Deferred::Start, asked);
   destroyContext();
   return startContext();
 }
@@ -165,7 +122,9 @@ void ScriptHost::runDeferred() {
   if (what == Deferred::None) return;
   engine::log("script host: the running script returned; carrying out the %s", m_deferredName);
   destroyContext();
-  if (what == Deferred::Start) startContext();
+  // Whoever asked was told it would be done: the log is all that can tell of a failure now.
+  if (what == Deferred::Start && !startContext())
+    engine::log("script host: the %s failed; the host is not started", m_deferredName);
 }
 
 bool ScriptHost::startContext() {
@@ -272,12 +231,16 @@ bool ScriptHost::evaluate(const char* text, size_t length, const char* fileName)
 }
 
 bool ScriptHost::evaluateString(const char* text) {
+  return evaluateString(text, text ? strlen(text) : 0);
+}
+
+bool ScriptHost::evaluateString(const char* text, size_t length) {
   if (!m_context) {
     engine::log("script host: not started");
     return false;
   }
   if (!text) return false;
-  return evaluate(text, strlen(text), nullptr);
+  return evaluate(text, length, nullptr);
 }
 
 bool ScriptHost::runScript(const char* path) {
@@ -295,13 +258,7 @@ bool ScriptHost::runScript(const char* path) {
     return false;
   }
   std::string text;
-  if (const char* failure = readRegularFile(fullPath, &text)) {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    engine::log(failure, fullPath.c_str());
-#pragma GCC diagnostic pop
-    return false;
-  }
+  if (!readScriptFile(fullPath, &text)) return false;
   return evaluate(text.data(), text.size(), fullPath.c_str());
 }
 

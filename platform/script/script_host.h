@@ -5,9 +5,14 @@
 // Scripts reach Java through host calls, and Java may call back into the host from inside one
 // (an app whose handler tears the game down resets the host). The context must outlive every
 // script running on it, so a clean-up, reset or start asked for while a script runs is carried
-// out as soon as the outermost evaluation or run returns; until then the script goes on.
+// out as soon as the outermost evaluation or run returns; until then the script goes on. So
+// every way into the engine, the evaluation and run of today and any added later (a queued job,
+// a callback that runs script), takes the running-script guard (RunningScope) for as long as it
+// runs, failures included: without it a clean-up asked for from inside would destroy the context
+// under the script.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "platform/script/engine.h"
@@ -40,8 +45,11 @@ class ScriptHost {
   // line and gives false. False without a running host, and while a clean-up, reset or start
   // waits for the running script (a script would start on a context about to go).
   bool evaluateString(const char* text);
+  // The same for `length` bytes of UTF-8, NUL bytes included (the engine sees them as U+0000).
+  bool evaluateString(const char* text, size_t length);
   // Runs a script file: an absolute path as given, any other through the engine's search paths.
-  // A path that is not a readable regular file gives false and a log line. False as above.
+  // A path that is not a readable regular file, or a file larger than kScriptFileLimit
+  // (script_file.h), gives false and a log line. False as above.
   bool runScript(const char* path);
 
   // Null while the host is not started.
@@ -60,6 +68,7 @@ class ScriptHost {
   enum class Deferred { None, Cleanup, Start };
 
   ScriptHost();
+  bool startAfresh(const char* asked);
   bool startContext();
   void destroyContext();
   bool defer(Deferred what, const char* asked);

@@ -13,6 +13,7 @@
 #include "platform/script/registry.h"
 #include "tests/Bindings/bindings_fixture.h"
 #include "tests/script/script_fixture.h"
+#include "tests/support/allocation_failure.h"
 
 namespace {
 
@@ -205,6 +206,20 @@ TEST_F(MTRandScriptTest, UnreferencedGeneratorsAreFinalisedAndBridgeOnesSurviveU
   script::ScriptHost::instance()->cleanup();
   EXPECT_EQ(script::mappingCount(), 0u);
   EXPECT_EQ(script::typeCount(), 0u);
+}
+
+// ctor on an object that has a generator deletes that one: the live generators are those that
+// objects hold, and a clean-up deletes them all.
+TEST_F(MTRandScriptTest, CtorDeletesTheGeneratorItReplaces) {
+  bctest::CountLiveAllocations generators(sizeof(MTRand));
+  EXPECT_EQ(bctest::evaluate("(function () {"
+                             "  var r = new MTRand(1), b = BramblecoveBindingsC.getTwisterWithSeed(2);"
+                             "  for (var i = 0; i < 50; ++i) { r.ctor(); b.ctor(); MTRand.prototype.ctor(); }"
+                             "  globalThis.held = [r, b]; return 0; })()"), "0");
+  JS_GC(script::ScriptHost::instance()->context());
+  EXPECT_EQ(generators.live(), 3) << "one each for r, b and the prototype";
+  script::ScriptHost::instance()->cleanup();
+  EXPECT_EQ(generators.live(), 0);
 }
 
 long residentKiB() {

@@ -78,28 +78,51 @@ void nativeInit(jint width, jint height) {
 void nativeOnPause() { StaticCall(kRenderer, "nativeOnPause", "()V").callVoid(); }
 void nativeOnResume() { StaticCall(kRenderer, "nativeOnResume", "()V").callVoid(); }
 
-void nativeSetExternalAssetPath(const char16_t* path) {
+namespace {
+
+void setExternalAssetPathUnits(const std::u16string* path) {
   StaticCall call("standin/engine/PluginUtility", "nativeSetExternalAssetPath", "(Ljava/lang/String;)V");
-  const std::u16string units = path ? path : u"";
-  JavaString text(call.env(), path ? &units : nullptr);
+  JavaString text(call.env(), path);
   call.callVoid(text.get());
 }
 
+}  // namespace
+
+void nativeSetExternalAssetPath(const char16_t* path) {
+  const std::u16string units = path ? path : u"";
+  setExternalAssetPathUnits(path ? &units : nullptr);
+}
+void nativeSetExternalAssetPath(const std::u16string& path) { setExternalAssetPathUnits(&path); }
+
 jlong nativeGetInstance() { return StaticCall(kHost, "nativeGetInstance", "()J").callLong(); }
 
-void nativeEvaluateString(jlong host, const char16_t* script) {
+namespace {
+
+void evaluateUnits(jlong host, const std::u16string* script) {
   StaticCall call(kHost, "nativeEvaluateString", "(JLjava/lang/String;)V");
-  const std::u16string units = script ? script : u"";
-  JavaString text(call.env(), script ? &units : nullptr);
+  JavaString text(call.env(), script);
   call.callVoid(host, text.get());
 }
 
-bool nativeRunScript(jlong host, const char* path) {
+bool runUnits(jlong host, const std::u16string* path) {
   StaticCall call(kHost, "nativeRunScript", "(JLjava/lang/String;)Z");
-  const std::u16string units = path ? ascii(path) : std::u16string();
-  JavaString text(call.env(), path ? &units : nullptr);
+  JavaString text(call.env(), path);
   return call.callBoolean(host, text.get());
 }
+
+}  // namespace
+
+void nativeEvaluateString(jlong host, const char16_t* script) {
+  const std::u16string units = script ? script : u"";
+  evaluateUnits(host, script ? &units : nullptr);
+}
+void nativeEvaluateString(jlong host, const std::u16string& script) { evaluateUnits(host, &script); }
+
+bool nativeRunScript(jlong host, const char* path) {
+  const std::u16string units = path ? ascii(path) : std::u16string();
+  return runUnits(host, path ? &units : nullptr);
+}
+bool nativeRunScript(jlong host, const std::u16string& path) { return runUnits(host, &path); }
 
 void nativeStart(jlong host) { StaticCall(kHost, "nativeStart", "(J)V").callVoid(host); }
 void nativeCleanup(jlong host) { StaticCall(kHost, "nativeCleanup", "(J)V").callVoid(host); }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "platform/engine/gl_view.h"
 #include "platform/engine/jni_utility.h"
 #include "platform/engine/script_engine_manager.h"
+#include "platform/script/script_file.h"
 #include "platform/script/script_host.h"
 #include "tests/jni/java_engine.h"
 #include "tests/script/script_fixture.h"
@@ -35,6 +37,7 @@ namespace {
 
 namespace java = bctest::engine_java;
 using script::ScriptHost;
+using testing::Contains;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::HasSubstr;
@@ -243,6 +246,160 @@ TEST_F(LaunchTest, RunFindsScriptsByPathAndSearchPath) {
     EXPECT_FALSE(java::nativeRunScript(host, c.path));
     EXPECT_THAT(log.take(), ElementsAre(HasSubstr(c.logLine)));
   }
+}
+
+// The whole text reaches the engine, a U+0000 in it included: outside a string it makes the
+// text a syntax error, inside one it is a character of the string.
+TEST_F(LaunchTest, EvaluateTakesTheWholeTextWithItsNuls) {
+  using namespace std::string_literals;
+  bctest::EngineLogCapture log;
+  const jlong host = handle();
+  java::nativeEvaluateString(host, u"globalThis.nulCut = 1;\0 nulCut = 2;"s);
+  EXPECT_THAT(log.take(), ElementsAre(HasSubstr("script error: line 1: SyntaxError")));
+  EXPECT_EQ(evaluate("typeof nulCut"), "\"undefined\"") << "nothing of the text ran";
+  java::nativeEvaluateString(host, u"var withNul = 'a\0b\U0001F33F';"s);
+  EXPECT_THAT(log.take(), ElementsAre());
+  EXPECT_EQ(evaluate("withNul.length + ',' + withNul.charCodeAt(1) + ',' + withNul.codePointAt(3)"),
+            "\"5,0,127807\"");
+}
+
+// A path with U+0000 or a lone surrogate names no file: nothing runs, not even the file that
+// the path's first part, or its UTF-8 with U+FFFD, would name.
+TEST_F(LaunchTest, RunRefusesAPathThatNamesNoFile) {
+  using namespace std::string_literals;
+  bctest::EngineLogCapture log;
+  const jlong host = handle();
+  const std::string root = folders().root;
+  const std::u16string root16(root.begin(), root.end());
+  writeFile(root + "/inner.js", "var innerRan = true;");
+  writeFile(root + "/\xEF\xBF\xBD.js", "var replacementRan = true;");  // U+FFFD
+  writeFile(root + "/\xF0\x9F\x98\x80.js", "var pairRan = true;");     // U+1F600
+  struct Case {
+    std::u16string path;
+    std::string logLine;
+  } cases[] = {
+      {root16 + u"/inner.js\0.png"s,
+       "script host: the script path " + root + "/inner.js?.png holds U+0000; no file has such a name"},
+      {root16 + u"/inner.js\0"s,
+       "script host: the script path " + root + "/inner.js? holds U+0000; no file has such a name"},
+      {u"inner.js\0"s, "script host: the script path inner.js? holds U+0000; no file has such a name"},
+      {root16 + u"/\xD800.js",
+       "script host: the script path " + root + "/\xEF\xBF\xBD.js holds a lone surrogate;"
+       " no file has such a name"},
+      {root16 + u"/\xDE00.js",
+       "script host: the script path " + root + "/\xEF\xBF\xBD.js holds a lone surrogate;"
+       " no file has such a name"},
+      {root16 + u"/\xD83D",
+       "script host: the script path " + root + "/\xEF\xBF\xBD holds a lone surrogate;"
+       " no file has such a name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logLine);
+    EXPECT_FALSE(java::nativeRunScript(host, c.path));
+    EXPECT_THAT(log.take(), ElementsAre(c.logLine));
+  }
+  EXPECT_EQ(evaluate("typeof innerRan + typeof replacementRan"), "\"undefinedundefined\"");
+  EXPECT_TRUE(java::nativeRunScript(host, root16 + u"/\U0001F600.js")) << "a surrogate pair is a character";
+  EXPECT_TRUE(java::nativeRunScript(host, root16 + u"/inner.js"));
+  EXPECT_EQ(evaluate("pairRan && innerRan"), "true");
+  EXPECT_THAT(log.take(), ElementsAre());
+  unlink((root + "/inner.js").c_str());
+  unlink((root + "/\xEF\xBF\xBD.js").c_str());
+  unlink((root + "/\xF0\x9F\x98\x80.js").c_str());
+}
+
+// A script file is read up to a bound and no further: a file under /proc that has no end a
+// phone could wait for, and a regular file one byte over, are refused; one at the bound runs.
+TEST_F(LaunchTest, RunRefusesAFileLargerThanTheLimit) {
+  bctest::EngineLogCapture log;
+  const jlong host = handle();
+  const auto refused = [](const std::string& path) {
+    return "script host: script file " + path + " is larger than " +
+           std::to_string(script::kScriptFileLimit) + " bytes, the most a script may be";
+  };
+  EXPECT_FALSE(java::nativeRunScript(host, "/proc/self/pagemap"));
+  EXPECT_THAT(log.take(), ElementsAre(refused("/proc/self/pagemap")));
+
+  // Sparse files: a comment that holds the NUL bytes between its ends.
+  const std::string path = folders().root + "/huge.js";
+  for (size_t size : {script::kScriptFileLimit + 1, script::kScriptFileLimit}) {
+    SCOPED_TRACE(size);
+    const std::string head = "var hugeRan = true; /*", tail = "*/";
+    {
+      std::ofstream file(path, std::ios::binary | std::ios::trunc);
+      file << head;
+      file.seekp(static_cast<std::streamoff>(size - tail.size()));
+      file << tail;
+    }
+    const bool atLimit = size == script::kScriptFileLimit;
+    EXPECT_EQ(java::nativeRunScript(host, path.c_str()), atLimit);
+    if (atLimit) {
+      EXPECT_THAT(log.take(), ElementsAre());
+      EXPECT_EQ(evaluate("hugeRan"), "true");
+    } else {
+      EXPECT_THAT(log.take(), ElementsAre(refused(path)));
+      EXPECT_EQ(evaluate("typeof hugeRan"), "\"undefined\"");
+    }
+  }
+  unlink(path.c_str());
+}
+
+// A script that fails leaves no script running: a clean-up, reset or start that Java asks for
+// afterwards is carried out at once, and the next script runs.
+TEST_F(LaunchTest, AFailedScriptLeavesNoScriptRunning) {
+  const jlong host = handle();
+  const struct {
+    const char* name;
+    std::function<void()> fail;
+  } failures[] = {
+      {"an uncaught error", [&] { java::nativeEvaluateString(host, u"throw new Error('uncaught');"); }},
+      {"a syntax error", [&] { java::nativeEvaluateString(host, u"var = ;"); }},
+      {"a failing script file", [&] { EXPECT_FALSE(java::nativeRunScript(host, "throws.js")); }},
+      {"an error in a script that Java evaluates inside a host call",
+       [&] {
+         bctest::host::setCallBack("getConfig", "evaluate:throw new Error('nested');");
+         java::nativeEvaluateString(host, u"BramblecoveBindingsC.getConfig();");
+       }},
+      {"an error in a script file that Java runs inside a host call",
+       [&] {
+         bctest::host::setCallBack("getConfig", "run:throws.js");
+         java::nativeEvaluateString(host, u"BramblecoveBindingsC.getConfig(); throw 5;");
+       }},
+  };
+  const struct {
+    const char* name;
+    std::function<void()> ask;
+    bool startedAfter;
+  } requests[] = {
+      {"reset", [&] { java::nativeReset(host); }, true},
+      {"clean-up", [&] { java::nativeCleanup(host); }, false},
+      {"start", [&] { java::nativeStart(host); }, true},
+  };
+  for (const auto& failure : failures) {
+    for (const auto& request : requests) {
+      SCOPED_TRACE(std::string(failure.name) + ", then a " + request.name);
+      bctest::EngineLogCapture log;
+      bctest::host::reset();
+      java::nativeEvaluateString(host, u"var beforeTheFailure = 1;");
+      failure.fail();
+      EXPECT_THAT(log.take(), Contains(HasSubstr("script error: ")));
+      engine::takeEvents();
+      request.ask();
+      if (request.startedAfter) {
+        EXPECT_THAT(engine::takeEvents(), ElementsAreArray(kBindingEvents));
+        EXPECT_EQ(evaluate("typeof beforeTheFailure"), "\"undefined\"") << "a new global";
+      } else {
+        EXPECT_EQ(ScriptHost::instance()->context(), nullptr);
+        java::nativeStart(host);
+        EXPECT_THAT(engine::takeEvents(), ElementsAreArray(kBindingEvents));
+      }
+      bctest::host::reset();
+      EXPECT_TRUE(java::nativeRunScript(host, "game.js"));
+      EXPECT_EQ(evaluate("where"), "\"external\"");
+      EXPECT_THAT(log.take(), ElementsAre()) << "nothing was deferred";
+    }
+  }
+  bctest::host::reset();
 }
 
 TEST_F(LaunchTest, StartCleanupAndResetRegisterEverythingAgain) {

@@ -5,10 +5,12 @@
 #include <jni.h>
 
 #include <string>
+#include <vector>
 
 #include "bridge/BramblecoveBindingsC.h"
 #include "platform/engine/event_log.h"
 #include "platform/engine/jni_utility.h"
+#include "platform/engine/log.h"
 #include "selftest/BramblecoveBindingsC+TestHelpersJNI.h"
 #include "tests/jni/java_engine.h"
 #include "tests/support/jvm.h"
@@ -62,6 +64,25 @@ TEST_F(LoadEntryTest, AHandOverReplacesTheOneBefore) {
     bctest::engine_java::nativeSetExternalAssetPath(c.handedOver);
     EXPECT_STREQ(PluginJniUtility::getExternalAssetPath(), c.expected);
   }
+}
+
+// A directory whose path holds U+0000 or a lone surrogate names none: cut at the U+0000 or
+// with U+FFFD for the surrogate, it would put another directory first on the search path.
+TEST_F(LoadEntryTest, AHandOverOfAPathThatNamesNoDirectoryIsRefused) {
+  using namespace std::string_literals;
+  std::vector<std::string> lines;
+  const engine::LogSink previous = engine::setLogSink(
+      [](const char* line, void* into) { static_cast<std::vector<std::string>*>(into)->push_back(line); },
+      &lines);
+  bctest::engine_java::nativeSetExternalAssetPath(u"/data/assets");
+  bctest::engine_java::nativeSetExternalAssetPath(u"/data/other\0/assets"s);
+  bctest::engine_java::nativeSetExternalAssetPath(u"/data/\xDC00");
+  EXPECT_STREQ(PluginJniUtility::getExternalAssetPath(), "/data/assets");
+  engine::setLogSink(previous, nullptr);
+  EXPECT_THAT(lines, ElementsAre("the external asset directory /data/other?/assets holds U+0000;"
+                                 " no file has such a name",
+                                 "the external asset directory /data/\xEF\xBF\xBD holds a lone"
+                                 " surrogate; no file has such a name"));
 }
 
 }  // namespace

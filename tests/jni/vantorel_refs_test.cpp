@@ -52,6 +52,25 @@ TEST_F(VantorelRefsTest, LocalToGlobalDeletesTheLocalReference) {
   EXPECT_EQ(vantorel::localToGlobal(env, nullptr), nullptr);
 }
 
+// The current activity is one global reference, whichever activity it is: a resume with
+// another activity deletes the reference to the one before.
+TEST_F(VantorelRefsTest, TheCurrentActivityIsOneGlobalReference) {
+  JNIEnv* env = jni->env();
+  jobject first = jni->newObject(), second = jni->newObject();
+  vantorel::onResume(first);
+  const size_t globals = jni->liveGlobalRefs().size();
+  for (jobject activity : {second, first, first, second}) {
+    vantorel::onResume(activity);
+    EXPECT_TRUE(env->IsSameObject(vantorel::getActivity(), activity));
+    EXPECT_EQ(jni->liveGlobalRefs().size(), globals);
+  }
+  vantorel::onDestroy(second);
+  EXPECT_EQ(vantorel::getActivity(), nullptr);
+  EXPECT_EQ(jni->liveGlobalRefs().size(), globals - 1);
+  env->DeleteGlobalRef(first);
+  env->DeleteGlobalRef(second);
+}
+
 TEST_F(VantorelRefsTest, EveryHelperLeavesNoLocalReferenceOnEveryPath) {
   JNIEnv* env = jni->env();
   const struct {

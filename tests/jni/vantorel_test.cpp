@@ -187,6 +187,13 @@ TEST_F(VantorelTest, FetchStringGivesTheResultOrTheEmptyText) {
     EXPECT_FALSE(env()->ExceptionCheck());
     expectDescribed(c.described);
   }
+  // The form with an argument and a null one: the argument cannot be had, so nothing is called
+  // (not the form without an argument either).
+  for (const char* method : {"version", "echo"}) {
+    SCOPED_TRACE(std::string(method) + " with a null argument");
+    EXPECT_EQ(vantorel::fetchString(kJniClass, method, nullptr), "");
+    expectDescribed(0);
+  }
 }
 
 TEST_F(VantorelTest, ANativeThreadItAttachedIsDetachedAtExit) {

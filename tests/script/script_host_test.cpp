@@ -1,10 +1,14 @@
 #include "platform/script/script_host.h"
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -21,7 +25,9 @@ extern "C" int __lsan_is_turned_off() { return g_engineLeftToTheExit ? 1 : 0; }
 #include "platform/engine/file_utils.h"
 #include "platform/script/conversions.h"
 #include "platform/script/registry.h"
+#include "platform/script/script_file.h"
 #include "tests/script/script_fixture.h"
+#include "tests/support/allocation_failure.h"
 
 namespace {
 
@@ -38,9 +44,16 @@ void second(JSContext* cx, JSObject* global) {
 
 // ask(request): what a Java host does from inside a host call: "cleanup", "reset" and "start"
 // ask the host for them while the calling script runs, "evaluate:<text>" and "run:<path>"
-// evaluate or run on it. note(value) records the value's text, so a test sees how far a script
-// got.
+// evaluate or run on it, and "starve" leaves no operator new that can succeed on this thread
+// from then on (until the test ends it), with the log lines kept in g_starvedLog. note(value)
+// records the value's text, so a test sees how far a script got.
 std::vector<std::string> g_notes;
+std::optional<bctest::FailLargeAllocations> g_starved;
+char g_starvedLog[4096];
+void keepStarvedLine(const char* line, void*) {
+  const size_t used = strlen(g_starvedLog);
+  snprintf(g_starvedLog + used, sizeof g_starvedLog - used, "%s\n", line);
+}
 bool ask(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   std::string request;
@@ -53,6 +66,10 @@ bool ask(JSContext* cx, unsigned argc, JS::Value* vp) {
     done = host->reset();
   } else if (request == "start") {
     done = host->start();
+  } else if (request == "starve") {
+    g_starvedLog[0] = '\0';
+    engine::setLogSink(keepStarvedLine, nullptr);
+    g_starved.emplace(1);
   } else if (request.rfind("evaluate:", 0) == 0) {
     done = host->evaluateString(request.c_str() + 9);
   } else if (request.rfind("run:", 0) == 0) {
@@ -229,6 +246,23 @@ TEST_F(ScriptHostTest, CleanupResetOrStartFromARunningScriptWaitsForItToReturn) 
   }
 }
 
+// Whoever asked for a deferred start was told it would be done: when it fails, the log says so.
+// Here the start cannot make the global's root, since no operator new succeeds.
+TEST_F(ScriptHostTest, ADeferredStartThatFailsIsLogged) {
+  for (const char* request : {"reset", "start"}) {
+    SCOPED_TRACE(request);
+    EXPECT_TRUE(host()->evaluateString(("ask('" + std::string(request) + "'); ask('starve');").c_str()));
+    g_starved.reset();
+    engine::setLogSink(nullptr, nullptr);
+    EXPECT_EQ(std::string(g_starvedLog),
+              "script host: the running script returned; carrying out the " + std::string(request) +
+                  "\nscript host: no global object could be made\n"
+                  "script host: the " + request + " failed; the host is not started\n");
+    EXPECT_EQ(host()->context(), nullptr);
+    ASSERT_TRUE(host()->start()) << "the next start works";
+  }
+}
+
 TEST_F(ScriptHostTest, NestedEvaluationsRunAndTheLatestDeferredRequestWins) {
   EXPECT_TRUE(host()->evaluateString(
       "note(ask('evaluate:note(ask(\\'evaluate:note(1 + 1)\\'))'));"
@@ -398,6 +432,69 @@ TEST_F(ScriptHostTest, ConvertsTextsAsUtf8BothWays) {
   }
   EXPECT_EQ(script::uint32ToJsval(4294967295u).toNumber(), 4294967295.0);
   EXPECT_TRUE(script::floatToJsval(std::numeric_limits<float>::quiet_NaN()).isNumber());
+}
+
+// A pipe whose writer hands its text over in the pieces given, each only once the reader has
+// taken all of the one before: every read but the last is a short one.
+class PiecewisePipe {
+ public:
+  explicit PiecewisePipe(std::vector<std::string> pieces) {
+    EXPECT_EQ(pipe(m_ends), 0);
+    m_writer = std::thread([this, pieces = std::move(pieces)] {
+      for (const std::string& piece : pieces) {
+        int waiting = 1;
+        while (waiting > 0 && ioctl(m_ends[0], FIONREAD, &waiting) == 0) usleep(1000);
+        EXPECT_EQ(write(m_ends[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+      }
+      close(m_ends[1]);
+    });
+  }
+  // Takes what the reader left, so that the writer ends whatever the reader did.
+  ~PiecewisePipe() {
+    char rest[4096];
+    while (read(m_ends[0], rest, sizeof rest) > 0) {}
+    m_writer.join();
+    close(m_ends[0]);
+  }
+  PiecewisePipe(const PiecewisePipe&) = delete;
+  PiecewisePipe& operator=(const PiecewisePipe&) = delete;
+  int readEnd() const { return m_ends[0]; }
+
+ private:
+  int m_ends[2] = {-1, -1};
+  std::thread m_writer;
+};
+
+TEST(ScriptFileTest, AShortReadIsNoEnd) {
+  const std::string big(100 * 1024, 'b');  // more than one read takes
+  PiecewisePipe pipe({"var a = 1;", "\n", big, "var b = 2;"});
+  std::string text;
+  EXPECT_EQ(script::readAll(pipe.readEnd(), 1 << 20, &text), script::ReadResult::Whole);
+  EXPECT_EQ(text, "var a = 1;\n" + big + "var b = 2;");
+}
+
+// The bound, and no read beyond it: for a text over the bound the pipe's writer stays open, so
+// a read past the bound would find nothing yet and fail.
+TEST(ScriptFileTest, ReadsUpToTheLimitAndNoFurther) {
+  const struct {
+    size_t limit, size;
+  } cases[] = {{10, 9}, {10, 10}, {10, 11}, {100000, 100000}, {100000, 100001}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + " bytes, limit " + std::to_string(c.limit));
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_NONBLOCK), 0);
+    ASSERT_GE(fcntl(ends[1], F_SETPIPE_SZ, 256 * 1024), 256 * 1024);
+    const std::string written(c.size, 'x');
+    ASSERT_EQ(write(ends[1], written.data(), c.size), static_cast<ssize_t>(c.size));
+    const bool fits = c.size <= c.limit;
+    if (fits) close(ends[1]);
+    std::string text;
+    EXPECT_EQ(script::readAll(ends[0], c.limit, &text),
+              fits ? script::ReadResult::Whole : script::ReadResult::TooLarge);
+    EXPECT_EQ(text, fits ? written : "");
+    if (!fits) close(ends[1]);
+    close(ends[0]);
+  }
 }
 
 TEST(TypeIdTest, IsTheCaseInsensitiveFnv0HashOfTheTypeName) {

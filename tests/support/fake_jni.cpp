@@ -310,6 +310,7 @@ FakeJni::~FakeJni() {
 void FakeJni::throwPending(const std::string& name) { Impl::self->pending = name; }
 
 std::set<jobject> FakeJni::liveLocalRefs() const { return Impl::self->locals; }
+std::set<jobject> FakeJni::liveGlobalRefs() const { return Impl::self->globals; }
 
 jobject FakeJni::newObject() {
   return Impl::self->newRef({"object", {}, {}}, Impl::self->globals);
