@@ -320,6 +320,8 @@ bool ScriptHost::startContext() {
     return false;
   }
   JS::RealmOptions options;
+  // The language's WeakRef and FinalizationRegistry, which the turn's end serves.
+  options.creationOptions().setWeakRefsEnabled(JS::WeakRefSpecifier::EnabledWithoutCleanupSome);
   JS::PersistentRootedObject* global = new (std::nothrow) JS::PersistentRootedObject(
       cx, JS_NewGlobalObject(cx, &kGlobalClass, nullptr, JS::FireOnNewGlobalHook, options));
   if (!global || !*global) {
