@@ -51,16 +51,14 @@ bool initialiseEngine() {
 
 // The engine stops a script with a catchable "too much recursion" once the stack has grown by its
 // budget from the top of the thread's stack, which it reads when it makes the context. The budget
-// is the thread's own stack less a margin below the engine's limit: native frames run on past the
+// is the thread's own stack less a margin below the engine's limit. Native frames run on past the
 // engine's checks (the deepest ones of the library read a script file into a 64 KiB buffer), and
-// so do a host call's Java frames, the JVM's check of its shadow zone and the JVM's guard zones at
-// the bottom of a Java thread's stack. The margin holds them with room to spare, measured on Java
-// threads of 128 KiB to 8 MiB; frames under the address sanitizer are about twice as big.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr size_t kStackMargin = 256 * 1024;
-#else
+// a host call reaches Java only with the JVM's guard and shadow zones free below it (96 KiB on
+// x86-64, 32 KiB on 32-bit ARM): with less, recursion through host calls ends in a Java
+// StackOverflowError instead of the script's error. Measured on Java threads of 128 KiB to 8 MiB:
+// margins of 32 KiB (48 KiB under the address sanitizer) crash, 64 KiB gives Java's error, 96 KiB
+// gives the script's everywhere.
 constexpr size_t kStackMargin = 96 * 1024;
-#endif
 // Less than this for scripts is no use: the host refuses to start on such a thread.
 constexpr size_t kLeastScriptStack = 16 * 1024;
 

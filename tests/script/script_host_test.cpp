@@ -1,5 +1,6 @@
 #include "platform/script/script_host.h"
 
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -277,6 +278,32 @@ TEST_F(ScriptHostTest, EvaluatingOrRunningWhileCleanedUpFailsQuietly) {
 TEST_F(ScriptHostTest, DeepRecursionFailsWithAnErrorInsteadOfOverflowingTheStack) {
   EXPECT_THAT(bctest::evaluate("(function f() { return f() + 1; })()"),
               HasSubstr("too much recursion"));
+}
+
+// A thread whose stack leaves too little below the margin that native frames need gets no
+// context: the start fails with a log line, and the host goes on elsewhere.
+TEST_F(ScriptHostTest, AThreadWithTooSmallAStackCannotStartTheHost) {
+  host()->cleanup();
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, 64 * 1024), 0);
+  pthread_t thread;
+  bool started = true;
+  ASSERT_EQ(pthread_create(
+                &thread, &attributes,
+                [](void* result) -> void* {
+                  *static_cast<bool*>(result) = script::ScriptHost::instance()->start();
+                  return nullptr;
+                },
+                &started),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+  EXPECT_FALSE(started);
+  EXPECT_EQ(host()->context(), nullptr);
+  EXPECT_THAT(log.take(), ElementsAre(HasSubstr("bytes is too small for scripts (at least 114688)")));
+  ASSERT_TRUE(host()->start());
+  EXPECT_EQ(bctest::evaluate("1 + 1"), "2");
 }
 
 // The forms of the script host's conversions, on values the language makes.
