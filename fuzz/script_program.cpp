@@ -180,8 +180,8 @@ class Writer {
       }
       case Job::Thenable: {
         const std::string then = body();
-        return "Promise.resolve({ then: function (resolve) {\n" + then + "resolve(" +
-               value(inner) + "); } })";
+        return "Promise.resolve({ then: function (resolve) {\n" + then + "resolve(" + value(inner) +
+               "); } })";
       }
       case Job::All: {
         const std::string first = value(inner);

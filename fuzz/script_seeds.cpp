@@ -178,8 +178,17 @@ std::vector<Seed> seeds() {
     // resetting the host from inside a job's host call.
     Choices c;
     c.evaluate().statements(4);
-    c(Statement::Job)(Job::Then).constant("1").body(2).bridgeCall("getUserId").plan(Entry::Reset).endPlan();
-    c(Statement::Job)(Job::Async).body(1).bridgeCall("returnToGameList").constant("0").body(1)
+    c(Statement::Job)(Job::Then)
+        .constant("1")
+        .body(2)
+        .bridgeCall("getUserId")
+        .plan(Entry::Reset)
+        .endPlan();
+    c(Statement::Job)(Job::Async)
+        .body(1)
+        .bridgeCall("returnToGameList")
+        .constant("0")
+        .body(1)
         .bridgeCall("getUserId");
     c(Statement::Job)(Job::Thenable).body(1).bridgeCall("getUserId").constant("5");
     c(Statement::Job)(Job::Unhandled).constant("\"abc\"");

@@ -2,9 +2,9 @@
 // but the get-instance one takes the host's handle; a handle that is not the host's is refused
 // with a log line, and a null Java string is no script. Those five hold a thread claim on the
 // host (script_host.h): on a thread that is not the host's they do nothing but log it. The
-// get-instance entry touches no engine state and serves every thread. A clean-up, reset or start that Java asks
-// for from inside a host call of a running script is carried out by the host once the script
-// returns, before the outermost evaluate or run entry returns to Java.
+// get-instance entry touches no engine state and serves every thread. A clean-up, reset or
+// start that Java asks for from inside a host call of a running script is carried out by the
+// host once the script returns, before the outermost evaluate or run entry returns to Java.
 #include <jni.h>
 
 #include <string>
@@ -68,15 +68,17 @@ JNIEXPORT jboolean JNICALL Java_standin_engine_ScriptHost_nativeRunScript(JNIEnv
                                                                           jstring path) {
   return withHost(env, "nativeRunScript", handle, jboolean{JNI_FALSE},
                   [&](script::ScriptHost& host) -> jboolean {
-    const std::string chars = path ? bc::jni::utf8FromJava(env, path) : std::string();
-    return host.runScript(path ? chars.c_str() : nullptr) ? JNI_TRUE : JNI_FALSE;
-  });
+                    const std::string chars =
+                        path ? bc::jni::utf8FromJava(env, path) : std::string();
+                    return host.runScript(path ? chars.c_str() : nullptr) ? JNI_TRUE : JNI_FALSE;
+                  });
 }
 
 // A start of a running host begins again on a new context, as a reset does.
 JNIEXPORT void JNICALL Java_standin_engine_ScriptHost_nativeStart(JNIEnv* env, jclass,
                                                                   jlong handle) {
-  withHost(env, "nativeStart", handle, false, [](script::ScriptHost& host) { return host.start(); });
+  withHost(env, "nativeStart", handle, false,
+           [](script::ScriptHost& host) { return host.start(); });
 }
 
 JNIEXPORT void JNICALL Java_standin_engine_ScriptHost_nativeCleanup(JNIEnv* env, jclass,
@@ -89,7 +91,8 @@ JNIEXPORT void JNICALL Java_standin_engine_ScriptHost_nativeCleanup(JNIEnv* env,
 
 JNIEXPORT void JNICALL Java_standin_engine_ScriptHost_nativeReset(JNIEnv* env, jclass,
                                                                   jlong handle) {
-  withHost(env, "nativeReset", handle, false, [](script::ScriptHost& host) { return host.reset(); });
+  withHost(env, "nativeReset", handle, false,
+           [](script::ScriptHost& host) { return host.reset(); });
 }
 
 }  // extern "C"

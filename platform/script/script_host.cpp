@@ -6,11 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <js/GCAPI.h>
-#include <js/GCVector.h>
-#include <js/Promise.h>
-#include <jsfriendapi.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -188,8 +183,7 @@ void trackRejection(JSContext*, bool, JS::HandleObject promise,
     }
     return;
   }
-  if (!unhandled.append(promise))
-    engine::log("script host: no memory to track a rejected promise");
+  if (!unhandled.append(promise)) engine::log("script host: no memory to track a rejected promise");
 }
 
 }  // namespace
@@ -199,10 +193,11 @@ ScriptHost::ThreadClaim::ThreadClaim(ScriptHost& host, const char* entry) : m_ho
   std::lock_guard<std::mutex> lock(host.m_threadMutex);
   m_admitted = !host.m_hasThread || pthread_equal(host.m_thread.handle, caller.handle);
   if (!m_admitted) {
-    engine::log("script host: %s called on thread %d (%s), but the host runs on thread %d (%s); "
-                "nothing done",
-                entry, static_cast<int>(caller.id), caller.name, static_cast<int>(host.m_thread.id),
-                host.m_thread.name);
+    engine::log(
+        "script host: %s called on thread %d (%s), but the host runs on thread %d (%s); "
+        "nothing done",
+        entry, static_cast<int>(caller.id), caller.name, static_cast<int>(host.m_thread.id),
+        host.m_thread.name);
     return;
   }
   host.m_hasThread = true;
@@ -418,8 +413,8 @@ void ScriptHost::endTurn() {
     for (JSObject* cleanup : cleanups) {
       JS::RootedObject function(cx, cleanup);
       JSAutoRealm realm(cx, function);
-      reportAndClear(JS::Call(cx, JS::UndefinedHandleValue, function,
-                              JS::HandleValueArray::empty(), &ignored));
+      reportAndClear(JS::Call(cx, JS::UndefinedHandleValue, function, JS::HandleValueArray::empty(),
+                              &ignored));
     }
   }
   JS::RootedObject promise(cx);

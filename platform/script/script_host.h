@@ -122,7 +122,7 @@ class ScriptHost {
   unsigned m_running = 0;
   Deferred m_deferred = Deferred::None;
   const char* m_deferredName = nullptr;  // as it was asked for, for the log
-  ContextQueues* m_queues = nullptr;  // lives as long as the context
+  ContextQueues* m_queues = nullptr;     // lives as long as the context
 
   // The thread the host belongs to, if any; guarded by the mutex, written by that thread alone.
   std::mutex m_threadMutex;

@@ -7,9 +7,9 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -40,7 +40,8 @@ std::vector<std::string> marks() {
   std::vector<std::string> out;
   for (const std::string& call : bctest::host::takeCalls()) {
     const std::string prefix = "markGameAsOutOfSync(\"";
-    if (call.rfind(prefix, 0) == 0) out.push_back(call.substr(prefix.size(), call.size() - prefix.size() - 2));
+    if (call.rfind(prefix, 0) == 0)
+      out.push_back(call.substr(prefix.size(), call.size() - prefix.size() - 2));
   }
   return out;
 }
@@ -65,7 +66,9 @@ class ScriptHostThreadsTest : public bctest::JvmTest {
     JvmTest::TearDown();
   }
   static jlong handle() { return java::nativeGetInstance(); }
-  static void evaluate(const std::string& text) { java::nativeEvaluateString(handle(), utf16(text).c_str()); }
+  static void evaluate(const std::string& text) {
+    java::nativeEvaluateString(handle(), utf16(text).c_str());
+  }
   // Hands the host from the main thread to a task on a new Java thread, which starts it, and back.
   static std::string onNewRenderThread(jlong stackSize, const std::function<void()>& task) {
     java::nativeCleanup(handle());
@@ -93,7 +96,8 @@ TEST_F(ScriptHostThreadsTest, PromiseJobsRunBeforeTheEntryReturns) {
       "Promise.resolve(5).then(function (v) { mark('then ran ' + v); return v + 1; })"
       "    .then(function (v) { mark('chained ' + v); });"
       "(async function () { mark('async begins'); await 0; mark('after await');"
-      "  var id = await Promise.resolve(BramblecoveBindingsC.getUserId()); mark('awaited ' + id); })();"
+      "  var id = await Promise.resolve(BramblecoveBindingsC.getUserId()); mark('awaited ' + id); "
+      "})();"
       "mark('script ends');");
   EXPECT_THAT(marks(), ElementsAre("async begins", "script ends", "then ran 5", "after await",
                                    "chained 6", "awaited 0"));
@@ -104,7 +108,8 @@ TEST_F(ScriptHostThreadsTest, PromiseJobsRunBeforeTheEntryReturns) {
   const int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
   close(fd);
-  std::ofstream(path) << "(async function () { await null; BramblecoveBindingsC.markGameAsOutOfSync('file job'); })();";
+  std::ofstream(path) << "(async function () { await null; "
+                         "BramblecoveBindingsC.markGameAsOutOfSync('file job'); })();";
   EXPECT_TRUE(java::nativeRunScript(handle(), path));
   EXPECT_THAT(marks(), ElementsAre("file job"));
   unlink(path);
@@ -121,15 +126,17 @@ TEST_F(ScriptHostThreadsTest, AnUnhandledRejectionIsLoggedOnce) {
       "Promise.resolve().then(function () { mark('next job'); });\n"
       "Promise.reject(new Error('nobody'));\n"
       "var late = Promise.reject(7);\n"
-      "Promise.resolve().then(function () { late.catch(function (v) { mark('caught ' + v); }); });\n"
+      "Promise.resolve().then(function () { late.catch(function (v) { mark('caught ' + v); }); "
+      "});\n"
       "(async function () { await 0; throw new TypeError('async'); })();\n"
       "Promise.reject(8);\n");
   EXPECT_THAT(marks(), ElementsAre("next job", "caught 7"));
-  EXPECT_THAT(log.take(),
-              ElementsAre("script error: line 4: unhandled promise rejection: Error: nobody",
-                          "script error: line 8: unhandled promise rejection: uncaught exception: 8",
-                          "script error: line 2: unhandled promise rejection: Error: in a job",
-                          "script error: line 7: unhandled promise rejection: TypeError: async"));
+  EXPECT_THAT(
+      log.take(),
+      ElementsAre("script error: line 4: unhandled promise rejection: Error: nobody",
+                  "script error: line 8: unhandled promise rejection: uncaught exception: 8",
+                  "script error: line 2: unhandled promise rejection: Error: in a job",
+                  "script error: line 7: unhandled promise rejection: TypeError: async"));
   evaluate("mark('next script');");
   EXPECT_THAT(marks(), ElementsAre("next script"));
   EXPECT_THAT(log.take(), ElementsAre()) << "each rejection is logged once";
@@ -139,13 +146,17 @@ TEST_F(ScriptHostThreadsTest, AnUnhandledRejectionIsLoggedOnce) {
 // turn's end, while the jobs go on, and then leaves a new global.
 TEST_F(ScriptHostThreadsTest, JobsCallTheHostAndTheDeferralRulesHoldInThem) {
   bctest::EngineLogCapture log;
-  bctest::host::setCallBack("getConfigValue", "evaluate:BramblecoveBindingsC.markGameAsOutOfSync('nested')");
+  bctest::host::setCallBack("getConfigValue",
+                            "evaluate:BramblecoveBindingsC.markGameAsOutOfSync('nested')");
   bctest::host::setCallBack("returnToGameList", "reset");
   evaluate(
       "var mark = BramblecoveBindingsC.markGameAsOutOfSync; var kept = 1;"
-      "Promise.resolve().then(function () { BramblecoveBindingsC.getConfigValue('x'); mark('after nested'); })"
-      "  .then(function () { BramblecoveBindingsC.returnToGameList(); mark('after reset ' + kept); })"
-      "  .then(function () { mark('jobs go on'); BramblecoveBindingsC.getConfigValue('refused'); });");
+      "Promise.resolve().then(function () { BramblecoveBindingsC.getConfigValue('x'); mark('after "
+      "nested'); })"
+      "  .then(function () { BramblecoveBindingsC.returnToGameList(); mark('after reset ' + kept); "
+      "})"
+      "  .then(function () { mark('jobs go on'); BramblecoveBindingsC.getConfigValue('refused'); "
+      "});");
   EXPECT_THAT(marks(), ElementsAre("nested", "after nested", "after reset 1", "jobs go on"));
   EXPECT_THAT(log.take(),
               ElementsAre("script host: reset deferred until the running script returns",
@@ -168,8 +179,10 @@ TEST_F(ScriptHostThreadsTest, WeakRefsAndFinalizationRegistriesWork) {
       "(function () { registry.register({}, 'y'); })();\n"
       "mark('kept ' + typeof weak.deref());");
   JS_GC(ScriptHost::instance()->context());
-  evaluate("Promise.resolve().then(function () { mark('job'); }); mark('then ' + typeof weak.deref());");
-  EXPECT_THAT(marks(), ElementsAre("kept object", "then undefined", "job", "finalised x", "finalised y"));
+  evaluate(
+      "Promise.resolve().then(function () { mark('job'); }); mark('then ' + typeof weak.deref());");
+  EXPECT_THAT(marks(),
+              ElementsAre("kept object", "then undefined", "job", "finalised x", "finalised y"));
   EXPECT_THAT(log.take(), ElementsAre("script error: line 3: Error: in a clean-up"));
 }
 
@@ -189,7 +202,8 @@ TEST_F(ScriptHostThreadsTest, EntriesOnAnotherThreadThanTheHostsDoNothing) {
       [&] {
         caller = thisThread();
         seen = java::nativeGetInstance();
-        java::nativeEvaluateString(seen, u"function f(n){return f(n+1)+1} try{f(0)}catch(e){} owner = 'intruder';");
+        java::nativeEvaluateString(
+            seen, u"function f(n){return f(n+1)+1} try{f(0)}catch(e){} owner = 'intruder';");
         ran = java::nativeRunScript(seen, "/dev/null");
         java::nativeStart(seen);
         java::nativeReset(seen);
@@ -200,7 +214,8 @@ TEST_F(ScriptHostThreadsTest, EntriesOnAnotherThreadThanTheHostsDoNothing) {
   EXPECT_EQ(seen, handle()) << "get-instance serves every thread";
   EXPECT_FALSE(ran);
   std::vector<std::string> expected;
-  for (const char* entry : {"nativeEvaluateString", "nativeRunScript", "nativeStart", "nativeReset", "nativeCleanup"})
+  for (const char* entry :
+       {"nativeEvaluateString", "nativeRunScript", "nativeStart", "nativeReset", "nativeCleanup"})
     expected.push_back(std::string("script host: ") + entry + " called on thread " + caller +
                        ", but the host runs on thread " + host + "; nothing done");
   EXPECT_THAT(log.take(), ElementsAreArray(expected));
@@ -221,18 +236,22 @@ TEST_F(ScriptHostThreadsTest, TheMainThreadCannotEvaluateOnARenderThreadsHost) {
         java::nativeStart(handle());
         step = 1;
         while (step != 2) usleep(1000);
-        java::nativeEvaluateString(handle(), u"BramblecoveBindingsC.markGameAsOutOfSync('render');");
+        java::nativeEvaluateString(handle(),
+                                   u"BramblecoveBindingsC.markGameAsOutOfSync('render');");
         java::nativeCleanup(handle());
       },
       1 << 20, "GLThread");
   while (step != 1) usleep(1000);
-  evaluate("function f(n){return f(n+1)+1} try{f(0)}catch(e){} BramblecoveBindingsC.markGameAsOutOfSync('main');");
+  evaluate(
+      "function f(n){return f(n+1)+1} try{f(0)}catch(e){} "
+      "BramblecoveBindingsC.markGameAsOutOfSync('main');");
   java::nativeCleanup(handle());
   step = 2;
   EXPECT_EQ(thread.join(), "");
   java::nativeStart(handle());
   EXPECT_THAT(marks(), ElementsAre("render"));
-  const std::string refused = " called on thread " + thisThread() + ", but the host runs on thread " + render + "; nothing done";
+  const std::string refused = " called on thread " + thisThread() +
+                              ", but the host runs on thread " + render + "; nothing done";
   EXPECT_THAT(log.take(), ElementsAre("script host: nativeEvaluateString" + refused,
                                       "script host: nativeCleanup" + refused));
 }
@@ -265,9 +284,12 @@ TEST_F(ScriptHostThreadsTest, AStartAfterACleanUpMovesTheHostToANewRenderThread)
     SCOPED_TRACE(start);
     bctest::JavaThread second(
         [&] {
-          if (std::string(start) == "nativeStart") java::nativeStart(handle());
-          else java::nativeReset(handle());
-          java::nativeEvaluateString(handle(), u"var kept = 'second'; BramblecoveBindingsC.markGameAsOutOfSync(kept);");
+          if (std::string(start) == "nativeStart")
+            java::nativeStart(handle());
+          else
+            java::nativeReset(handle());
+          java::nativeEvaluateString(
+              handle(), u"var kept = 'second'; BramblecoveBindingsC.markGameAsOutOfSync(kept);");
           java::nativeCleanup(handle());
         },
         1 << 20, "GLThread");
@@ -294,15 +316,17 @@ TEST_F(ScriptHostThreadsTest, ResetsFromAnotherThreadLeaveTheRunningScriptsAlone
       },
       0, "looping");
   for (int i = 0; i < 50; ++i) {
-    evaluate("var n = 0; for (var k = 0; k < 20; ++k) { BramblecoveBindingsC.getGameId(); ++n; }"
-             " BramblecoveBindingsC.markGameAsOutOfSync(String(n));");
+    evaluate(
+        "var n = 0; for (var k = 0; k < 20; ++k) { BramblecoveBindingsC.getGameId(); ++n; }"
+        " BramblecoveBindingsC.markGameAsOutOfSync(String(n));");
   }
   done = true;
   EXPECT_EQ(looping.join(), "");
   EXPECT_EQ(marks(), std::vector<std::string>(50, "20"));
   const std::vector<std::string> lines = log.take();
   EXPECT_EQ(lines.size(), static_cast<size_t>(resets.load()));
-  for (const std::string& line : lines) EXPECT_THAT(line, HasSubstr("script host: nativeReset called on thread"));
+  for (const std::string& line : lines)
+    EXPECT_THAT(line, HasSubstr("script host: nativeReset called on thread"));
 }
 
 // Four threads evaluating at once, and one started from inside a host call: all refused; the
@@ -315,7 +339,10 @@ TEST_F(ScriptHostThreadsTest, ThreadsEvaluatingAtOnceOrFromAHostCallAreRefused) 
       threads.push_back(std::make_unique<bctest::JavaThread>(
           [i] {
             for (int k = 0; k < 20; ++k)
-              java::nativeEvaluateString(handle(), utf16("BramblecoveBindingsC.markGameAsOutOfSync('thread " + std::to_string(i) + "');").c_str());
+              java::nativeEvaluateString(handle(),
+                                         utf16("BramblecoveBindingsC.markGameAsOutOfSync('thread " +
+                                               std::to_string(i) + "');")
+                                             .c_str());
           },
           0, ("evaluating" + std::to_string(i)).c_str()));
     }
@@ -324,10 +351,15 @@ TEST_F(ScriptHostThreadsTest, ThreadsEvaluatingAtOnceOrFromAHostCallAreRefused) 
   EXPECT_THAT(marks(), ElementsAre());
   EXPECT_EQ(log.take().size(), 80u);
 
-  bctest::host::setCallBack("returnToGameList", "thread:evaluate:BramblecoveBindingsC.markGameAsOutOfSync('from the host call')");
-  evaluate("BramblecoveBindingsC.returnToGameList(); BramblecoveBindingsC.markGameAsOutOfSync('goes on');");
+  bctest::host::setCallBack(
+      "returnToGameList",
+      "thread:evaluate:BramblecoveBindingsC.markGameAsOutOfSync('from the host call')");
+  evaluate(
+      "BramblecoveBindingsC.returnToGameList(); BramblecoveBindingsC.markGameAsOutOfSync('goes "
+      "on');");
   EXPECT_THAT(marks(), ElementsAre("goes on"));
-  EXPECT_THAT(log.take(), ElementsAre(HasSubstr("script host: nativeEvaluateString called on thread")));
+  EXPECT_THAT(log.take(),
+              ElementsAre(HasSubstr("script host: nativeEvaluateString called on thread")));
 }
 
 // Java's own calls into the bridge from other threads are not the host's entries: the self-test
@@ -348,7 +380,8 @@ TEST_F(ScriptHostThreadsTest, TheSelfTestRunsOnAnyThread) {
       0, "selftest");
   EXPECT_EQ(selfTest.join(), "");
   EXPECT_TRUE(ran);
-  for (const std::string& line : log.take()) EXPECT_THAT(line, testing::Not(HasSubstr("script host")));
+  for (const std::string& line : log.take())
+    EXPECT_THAT(line, testing::Not(HasSubstr("script host")));
 }
 
 // ---- The native stack budget ----
@@ -368,14 +401,19 @@ TEST_F(ScriptHostThreadsTest, RecursionEndsInACatchableErrorOnEveryStackSize) {
     bctest::EngineLogCapture log;
     std::vector<std::string> got, logs;
     const std::string caught = onNewRenderThread(kib * 1024, [&] {
-      java::nativeEvaluateString(handle(),
+      java::nativeEvaluateString(
+          handle(),
           u"var mark = BramblecoveBindingsC.markGameAsOutOfSync; var r;"
-          u" try { (function f(n) { return f(n + 1) + 1; })(0); } catch (e) { r = String(e); } mark('plain: ' + r);"
+          u" try { (function f(n) { return f(n + 1) + 1; })(0); } catch (e) { r = String(e); } "
+          u"mark('plain: ' + r);"
           u" var o = {}; o.toString = () => BramblecoveBindingsC.getConfigValue(o);"
-          u" try { BramblecoveBindingsC.getConfigValue(o); } catch (e) { r = String(e); } mark('conversion: ' + r);");
-      for (const std::string& action : {std::string("evaluate:BramblecoveBindingsC.getConfigValue('deeper')"), run}) {
+          u" try { BramblecoveBindingsC.getConfigValue(o); } catch (e) { r = String(e); } "
+          u"mark('conversion: ' + r);");
+      for (const std::string& action :
+           {std::string("evaluate:BramblecoveBindingsC.getConfigValue('deeper')"), run}) {
         bctest::host::setCallBack("getConfigValue", action.c_str());
-        java::nativeEvaluateString(handle(), u"BramblecoveBindingsC.getConfigValue('top'); mark('host calls returned');");
+        java::nativeEvaluateString(
+            handle(), u"BramblecoveBindingsC.getConfigValue('top'); mark('host calls returned');");
         for (const std::string& m : marks()) got.push_back(m);
         bctest::host::reset();
       }
@@ -388,8 +426,13 @@ TEST_F(ScriptHostThreadsTest, RecursionEndsInACatchableErrorOnEveryStackSize) {
                                  "host calls returned", "host calls returned", "next script"));
     // The innermost of the host calls' scripts ran out of stack: its error is the one logged.
     logs = log.take();
-    EXPECT_EQ(std::count(logs.begin(), logs.end(), "script error: line 1: InternalError: too much recursion"), 1);
-    EXPECT_EQ(std::count(logs.begin(), logs.end(), std::string("script error: ") + path + ":1: InternalError: too much recursion"), 1);
+    EXPECT_EQ(std::count(logs.begin(), logs.end(),
+                         "script error: line 1: InternalError: too much recursion"),
+              1);
+    EXPECT_EQ(
+        std::count(logs.begin(), logs.end(),
+                   std::string("script error: ") + path + ":1: InternalError: too much recursion"),
+        1);
   }
   unlink(path);
 }

@@ -2,11 +2,11 @@
 // snippets evaluated to a value or an error text.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/engine/log.h"
 #include "platform/script/script_host.h"

@@ -301,7 +301,8 @@ TEST_F(ScriptHostTest, AThreadWithTooSmallAStackCannotStartTheHost) {
   pthread_attr_destroy(&attributes);
   EXPECT_FALSE(started);
   EXPECT_EQ(host()->context(), nullptr);
-  EXPECT_THAT(log.take(), ElementsAre(HasSubstr("bytes is too small for scripts (at least 114688)")));
+  EXPECT_THAT(log.take(),
+              ElementsAre(HasSubstr("bytes is too small for scripts (at least 114688)")));
   ASSERT_TRUE(host()->start());
   EXPECT_EQ(bctest::evaluate("1 + 1"), "2");
 }

@@ -274,7 +274,7 @@ void setString(const char* m, const char* v) {
 }
 void setStringUtf16(const char* m, const std::u16string& units) {
   jstring value = currentEnv()->NewString(reinterpret_cast<const jchar*>(units.data()),
-                                   static_cast<jsize>(units.size()));
+                                          static_cast<jsize>(units.size()));
   setResult("setString", "(Ljava/lang/String;Ljava/lang/String;)V", m, value);
   currentEnv()->DeleteLocalRef(value);
 }
