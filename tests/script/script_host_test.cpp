@@ -280,6 +280,14 @@ TEST_F(ScriptHostTest, DeepRecursionFailsWithAnErrorInsteadOfOverflowingTheStack
               HasSubstr("too much recursion"));
 }
 
+// The engine is shut down on the host's thread only: elsewhere the request is refused, and the
+// host goes on.
+TEST_F(ScriptHostTest, ShutdownEngineOnAnotherThreadIsRefused) {
+  std::thread([] { script::ScriptHost::shutdownEngine(); }).join();
+  EXPECT_THAT(log.take(), ElementsAre(HasSubstr("script host: shutdownEngine called on thread ")));
+  EXPECT_EQ(bctest::evaluate("1 + 1"), "2");
+}
+
 // A thread whose stack leaves too little below the margin that native frames need gets no
 // context: the start fails with a log line, and the host goes on elsewhere.
 TEST_F(ScriptHostTest, AThreadWithTooSmallAStackCannotStartTheHost) {
@@ -459,6 +467,32 @@ TEST(ScriptHostExitTest, ExitFromAnotherThreadThanTheScriptThreadEndsCleanly) {
         exit(0);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// The host moved to a new thread (cleaned up on its first one, started on the second): an exit
+// from there destroys the context and shuts the engine down in full, an exit from the main
+// thread shuts the engine down alone.
+TEST(ScriptHostExitTest, ExitAfterTheHostMovedToANewThreadEndsCleanly) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  for (bool fromTheHostsThread : {true, false}) {
+    SCOPED_TRACE(fromTheHostsThread ? "exit from the host's thread" : "exit from the main thread");
+    EXPECT_EXIT(
+        {
+          g_engineLeftToTheExit = true;
+          script::ScriptHost* host = script::ScriptHost::getOrCreate();
+          std::thread([host] {
+            host->start();
+            host->cleanup();
+          }).join();
+          std::thread([host, fromTheHostsThread] {
+            host->start();
+            host->evaluateString("var kept = []; for (var i = 0; i < 1000; ++i) kept.push({i: i});");
+            if (fromTheHostsThread) exit(0);
+          }).join();
+          exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 }  // namespace
