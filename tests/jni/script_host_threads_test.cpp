@@ -48,13 +48,8 @@ std::vector<std::string> marks() {
 
 class ScriptHostThreadsTest : public bctest::JvmTest {
  protected:
-  static void SetUpTestSuite() {
-    static const bool launched = [] {
-      java::nativeInit(1080, 1920);
-      return true;
-    }();
-    (void)launched;
-  }
+  // The first native init of the process launches the app and starts the host.
+  static void SetUpTestSuite() { java::nativeInit(1080, 1920); }
   void SetUp() override {
     JvmTest::SetUp();
     ASSERT_NE(ScriptHost::instance()->context(), nullptr) << "the host runs on the main thread";
@@ -96,8 +91,8 @@ TEST_F(ScriptHostThreadsTest, PromiseJobsRunBeforeTheEntryReturns) {
       "Promise.resolve(5).then(function (v) { mark('then ran ' + v); return v + 1; })"
       "    .then(function (v) { mark('chained ' + v); });"
       "(async function () { mark('async begins'); await 0; mark('after await');"
-      "  var id = await Promise.resolve(BramblecoveBindingsC.getUserId()); mark('awaited ' + id); "
-      "})();"
+      "  var id = await Promise.resolve(BramblecoveBindingsC.getUserId());"
+      "  mark('awaited ' + id); })();"
       "mark('script ends');");
   EXPECT_THAT(marks(), ElementsAre("async begins", "script ends", "then ran 5", "after await",
                                    "chained 6", "awaited 0"));
@@ -126,8 +121,7 @@ TEST_F(ScriptHostThreadsTest, AnUnhandledRejectionIsLoggedOnce) {
       "Promise.resolve().then(function () { mark('next job'); });\n"
       "Promise.reject(new Error('nobody'));\n"
       "var late = Promise.reject(7);\n"
-      "Promise.resolve().then(function () { late.catch(function (v) { mark('caught ' + v); }); "
-      "});\n"
+      "Promise.resolve().then(function () { late.catch(function (v) { mark('caught ' + v); }) });\n"
       "(async function () { await 0; throw new TypeError('async'); })();\n"
       "Promise.reject(8);\n");
   EXPECT_THAT(marks(), ElementsAre("next job", "caught 7"));
@@ -151,11 +145,12 @@ TEST_F(ScriptHostThreadsTest, JobsCallTheHostAndTheDeferralRulesHoldInThem) {
   bctest::host::setCallBack("returnToGameList", "reset");
   evaluate(
       "var mark = BramblecoveBindingsC.markGameAsOutOfSync; var kept = 1;"
-      "Promise.resolve().then(function () { BramblecoveBindingsC.getConfigValue('x'); mark('after "
-      "nested'); })"
-      "  .then(function () { BramblecoveBindingsC.returnToGameList(); mark('after reset ' + kept); "
-      "})"
-      "  .then(function () { mark('jobs go on'); BramblecoveBindingsC.getConfigValue('refused'); "
+      "Promise.resolve().then(function () {"
+      "  BramblecoveBindingsC.getConfigValue('x'); mark('after nested');"
+      "}).then(function () {"
+      "  BramblecoveBindingsC.returnToGameList(); mark('after reset ' + kept);"
+      "}).then(function () {"
+      "  mark('jobs go on'); BramblecoveBindingsC.getConfigValue('refused');"
       "});");
   EXPECT_THAT(marks(), ElementsAre("nested", "after nested", "after reset 1", "jobs go on"));
   EXPECT_THAT(log.take(),
@@ -223,8 +218,8 @@ TEST_F(ScriptHostThreadsTest, EntriesOnAnotherThreadThanTheHostsDoNothing) {
   EXPECT_EQ(bctest::evaluate("owner"), "\"main\"");
 }
 
-// The reproducer: the host runs on a Java render thread, and the JVM's main thread
-// evaluates.
+// The host runs on a Java render thread, which waits; the JVM's main thread evaluates a deep
+// recursion and cleans up meanwhile: nothing of it reaches the engine.
 TEST_F(ScriptHostThreadsTest, TheMainThreadCannotEvaluateOnARenderThreadsHost) {
   bctest::EngineLogCapture log;
   std::atomic<int> step{0};
@@ -301,8 +296,8 @@ TEST_F(ScriptHostThreadsTest, AStartAfterACleanUpMovesTheHostToANewRenderThread)
   EXPECT_EQ(bctest::evaluate("typeof kept"), "\"undefined\"");
 }
 
-// The reproducer: a thread loops resets while the render thread evaluates; every reset
-// is refused and the render thread's scripts run whole.
+// A thread loops resets while the render thread evaluates: every reset is refused, and the render
+// thread's scripts run whole.
 TEST_F(ScriptHostThreadsTest, ResetsFromAnotherThreadLeaveTheRunningScriptsAlone) {
   bctest::EngineLogCapture log;
   std::atomic<bool> done{false};
@@ -355,8 +350,8 @@ TEST_F(ScriptHostThreadsTest, ThreadsEvaluatingAtOnceOrFromAHostCallAreRefused) 
       "returnToGameList",
       "thread:evaluate:BramblecoveBindingsC.markGameAsOutOfSync('from the host call')");
   evaluate(
-      "BramblecoveBindingsC.returnToGameList(); BramblecoveBindingsC.markGameAsOutOfSync('goes "
-      "on');");
+      "BramblecoveBindingsC.returnToGameList();"
+      " BramblecoveBindingsC.markGameAsOutOfSync('goes on');");
   EXPECT_THAT(marks(), ElementsAre("goes on"));
   EXPECT_THAT(log.take(),
               ElementsAre(HasSubstr("script host: nativeEvaluateString called on thread")));
@@ -404,11 +399,11 @@ TEST_F(ScriptHostThreadsTest, RecursionEndsInACatchableErrorOnEveryStackSize) {
       java::nativeEvaluateString(
           handle(),
           u"var mark = BramblecoveBindingsC.markGameAsOutOfSync; var r;"
-          u" try { (function f(n) { return f(n + 1) + 1; })(0); } catch (e) { r = String(e); } "
-          u"mark('plain: ' + r);"
+          u" try { (function f(n) { return f(n + 1) + 1; })(0); } catch (e) { r = String(e); }"
+          u" mark('plain: ' + r);"
           u" var o = {}; o.toString = () => BramblecoveBindingsC.getConfigValue(o);"
-          u" try { BramblecoveBindingsC.getConfigValue(o); } catch (e) { r = String(e); } "
-          u"mark('conversion: ' + r);");
+          u" try { BramblecoveBindingsC.getConfigValue(o); } catch (e) { r = String(e); }"
+          u" mark('conversion: ' + r);");
       for (const std::string& action :
            {std::string("evaluate:BramblecoveBindingsC.getConfigValue('deeper')"), run}) {
         bctest::host::setCallBack("getConfigValue", action.c_str());
