@@ -193,9 +193,10 @@ void callHost(const char* method, const char* signature, A... args) {
 
 template <class... A>
 void setResult(const char* setter, const char* signature, const char* method, A... value) {
-  jstring name = currentEnv()->NewStringUTF(method);
+  JNIEnv* e = currentEnv();
+  jstring name = e->NewStringUTF(method);
   callHost(setter, signature, name, value...);
-  currentEnv()->DeleteLocalRef(name);
+  e->DeleteLocalRef(name);
 }
 
 std::string javaText(JNIEnv* e, jstring text) {

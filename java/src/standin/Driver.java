@@ -55,10 +55,6 @@ public final class Driver {
 
     /** Runs the task on a new Java thread and waits for it; returns what it threw, or null. */
     public static String runOnNewThread(long task) throws InterruptedException {
-        String[] caught = new String[1];
-        Thread thread = new Thread(() -> caught[0] = runCatching(task), "driver");
-        thread.start();
-        thread.join();
-        return caught[0];
+        return joinThread(startThread(task, 0, "driver"));
     }
 }
