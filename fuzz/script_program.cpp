@@ -142,10 +142,60 @@ class Writer {
             return std::string("delete z.B.") +
                    bridgeRows()[m_in.pick(static_cast<unsigned>(bridgeRows().size()))].name;
         }
+      case Statement::Job:
+        return job(depth);
       case Statement::kCount:
         break;
     }
     return "";
+  }
+
+  std::string job(unsigned depth) {
+    const Job form = m_in.choose<Job>();
+    // The job's statements nest as a hostile value's do; at the bottom it runs none.
+    const unsigned inner = depth + 1;
+    const auto body = [&] { return inner < kMaxDepth ? statements(inner, m_in.pick(4)) : ""; };
+    // Each choice apart: the operands of + are read in no fixed order.
+    switch (form) {
+      case Job::Then: {
+        const std::string resolved = value(inner);
+        return "Promise.resolve(" + resolved + ").then(function (v) {\n" + body() + "})";
+      }
+      case Job::Catch: {
+        const std::string rejected = value(inner);
+        return "Promise.reject(" + rejected + ").catch(function (e) {\n" + body() + "})";
+      }
+      case Job::Unhandled:
+        return "Promise.reject(" + value(inner) + ")";
+      case Job::Async: {
+        const std::string before = body();
+        const std::string awaited = value(inner);
+        return "(async function () {\n" + before + "await " + awaited + ";\n" + body() + "})()";
+      }
+      case Job::Executor: {
+        const std::string start = body();
+        const std::string result = value(inner);
+        return "new Promise(function (resolve, reject) {\n" + start + "resolve(" + result +
+               "); }).then(function () {\n" + body() + "})";
+      }
+      case Job::Thenable: {
+        const std::string then = body();
+        return "Promise.resolve({ then: function (resolve) {\n" + then + "resolve(" + value(inner) +
+               "); } })";
+      }
+      case Job::All: {
+        const std::string first = value(inner);
+        const std::string second = value(inner);
+        return "Promise.all([" + first + ", Promise.resolve(" + second +
+               ")]).then(function () {\n" + body() + "})";
+      }
+      case Job::Finalization:
+      case Job::kCount:
+        break;
+    }
+    const std::string cleanup = body();
+    return "new FinalizationRegistry(function () {\n" + cleanup + "}).register({}, " +
+           value(inner) + "), new WeakRef({})";
   }
 
   std::string staticCall(const char* global, const char* kept, const Row& row, unsigned depth) {

@@ -95,6 +95,7 @@ enum class Statement : std::uint8_t {
   JavaPlan,         // an entry, its argument, a countdown, flags
   Collect,          // z.gc()
   DeleteGlobal,     // a global constructor, or a static function (which stays)
+  Job,              // promise jobs, an async function or a clean-up whose statements run later
   kCount
 };
 
@@ -106,7 +107,22 @@ constexpr Statement kStatementTable[] = {
     Statement::MakeGenerator,   Statement::MakeGenerator,   Statement::GeneratorMethod,
     Statement::GeneratorMethod, Statement::GeneratorMethod, Statement::JavaControl,
     Statement::JavaControl,     Statement::JavaPlan,        Statement::Collect,
-    Statement::DeleteGlobal};
+    Statement::DeleteGlobal,    Statement::Job,             Statement::Job};
+
+// What a Job statement queues (Job's statements and values follow its form). Its statements run
+// as jobs at the end of the outermost script, or, in an executor or a thenable's `then` called at
+// once, right away.
+enum class Job : std::uint8_t {
+  Then,          // Promise.resolve(value).then(function (v) { statements })
+  Catch,         // Promise.reject(value).catch(function (e) { statements })
+  Unhandled,     // Promise.reject(value), which nothing handles
+  Async,         // (async function () { statements; await value; statements })()
+  Executor,      // new Promise(function (resolve, reject) { statements; resolve(value) }).then(...)
+  Thenable,      // Promise.resolve({ then: function (resolve) { statements; resolve(value); } })
+  All,           // Promise.all([value, Promise.resolve(value)]).then(function () { statements })
+  Finalization,  // a FinalizationRegistry whose clean-up runs the statements, and a WeakRef
+  kCount
+};
 
 enum class CallForm : std::uint8_t {
   Global,     // BramblecoveBindingsC.name(...)

@@ -174,6 +174,27 @@ std::vector<Seed> seeds() {
   out.push_back(runScript("run_proc_self_mem", 1));
 
   {
+    // Promise jobs, an async function and a thenable that call the host, with Java's callback
+    // resetting the host from inside a job's host call.
+    Choices c;
+    c.evaluate().statements(4);
+    c(Statement::Job)(Job::Then)
+        .constant("1")
+        .body(2)
+        .bridgeCall("getUserId")
+        .plan(Entry::Reset)
+        .endPlan();
+    c(Statement::Job)(Job::Async)
+        .body(1)
+        .bridgeCall("returnToGameList")
+        .constant("0")
+        .body(1)
+        .bridgeCall("getUserId");
+    c(Statement::Job)(Job::Thenable).body(1).bridgeCall("getUserId").constant("5");
+    c(Statement::Job)(Job::Unhandled).constant("\"abc\"");
+    out.push_back({"promise_jobs_call_the_host", c.bytes(), {}});
+  }
+  {
     // The same paths from inside host calls, then the real script files.
     Choices c;
     c.evaluate().statements(8);

@@ -72,7 +72,8 @@ bool AppDelegate::launch() {
 
   for (script::ScriptHost::RegistrationCallback callback : kLaunchRegistrations)
     host->addRegistrationCallback(callback);
-  host->start();
+  script::ScriptHost::ThreadClaim claim(*host, "the launch");
+  if (claim) host->start();
   engine::ScriptEngineManager::getInstance()->setScriptEngine(host);
   return true;
 }

@@ -1,8 +1,10 @@
 // The script host's Java entries (standin.engine.ScriptHost), on the render thread. Every entry
 // but the get-instance one takes the host's handle; a handle that is not the host's is refused
-// with a log line, and a null Java string is no script. A clean-up, reset or start that Java asks
-// for from inside a host call of a running script is carried out by the host once the script
-// returns, before the outermost evaluate or run entry returns to Java.
+// with a log line, and a null Java string is no script. Those five hold a thread claim on the
+// host (script_host.h): on a thread that is not the host's they do nothing but log it. The
+// get-instance entry touches no engine state and serves every thread. A clean-up, reset or
+// start that Java asks for from inside a host call of a running script is carried out by the
+// host once the script returns, before the outermost evaluate or run entry returns to Java.
 #include <jni.h>
 
 #include <string>
@@ -27,6 +29,19 @@ script::ScriptHost* hostOf(jlong handle) {
   return nullptr;
 }
 
+// Runs `use` on the handle's host under a thread claim for the entry; `refused` when the handle
+// or the thread is refused.
+template <class Result, class Use>
+Result withHost(JNIEnv* env, const char* entry, jlong handle, Result refused, Use&& use) {
+  return guardEntry(env, {kTag, entry}, refused, [&]() -> Result {
+    script::ScriptHost* host = hostOf(handle);
+    if (!host) return refused;
+    script::ScriptHost::ThreadClaim claim(*host, entry);
+    if (!claim) return refused;
+    return use(*host);
+  });
+}
+
 }  // namespace
 
 extern "C" {
@@ -41,51 +56,49 @@ JNIEXPORT jlong JNICALL Java_standin_engine_ScriptHost_nativeGetInstance(JNIEnv*
 JNIEXPORT void JNICALL Java_standin_engine_ScriptHost_nativeEvaluateString(JNIEnv* env, jclass,
                                                                            jlong handle,
                                                                            jstring text) {
-  guardEntry(env, {kTag, "nativeEvaluateString"}, [&] {
-    script::ScriptHost* host = hostOf(handle);
-    if (!host) return;
+  withHost(env, "nativeEvaluateString", handle, false, [&](script::ScriptHost& host) {
     if (!text) {
       engine::log("script host: no script text");
-      return;
+      return false;
     }
     const std::string chars = bc::jni::utf8FromJava(env, text);
-    host->evaluateString(chars.data(), chars.size());
+    return host.evaluateString(chars.data(), chars.size());
   });
 }
 
 JNIEXPORT jboolean JNICALL Java_standin_engine_ScriptHost_nativeRunScript(JNIEnv* env, jclass,
                                                                           jlong handle,
                                                                           jstring path) {
-  return guardEntry(env, {kTag, "nativeRunScript"}, jboolean{JNI_FALSE}, [&]() -> jboolean {
-    script::ScriptHost* host = hostOf(handle);
-    if (!host) return JNI_FALSE;
-    if (!path) return host->runScript(nullptr) ? JNI_TRUE : JNI_FALSE;
-    std::string chars;
-    if (!pathFromJava(env, path, "script host: the script path", &chars)) return JNI_FALSE;
-    return host->runScript(chars.c_str()) ? JNI_TRUE : JNI_FALSE;
-  });
+  return withHost(env, "nativeRunScript", handle, jboolean{JNI_FALSE},
+                  [&](script::ScriptHost& host) -> jboolean {
+                    if (!path) return host.runScript(nullptr) ? JNI_TRUE : JNI_FALSE;
+                    std::string chars;
+                    if (!pathFromJava(env, path, "script host: the script path", &chars)) {
+                      return JNI_FALSE;
+                    }
+                    return host.runScript(chars.c_str()) ? JNI_TRUE : JNI_FALSE;
+                  });
 }
 
 // A start of a running host begins again on a new context, as a reset does.
 JNIEXPORT void JNICALL Java_standin_engine_ScriptHost_nativeStart(JNIEnv* env, jclass,
                                                                   jlong handle) {
-  guardEntry(env, {kTag, "nativeStart"}, [&] {
-    if (script::ScriptHost* host = hostOf(handle)) host->start();
-  });
+  withHost(env, "nativeStart", handle, false,
+           [](script::ScriptHost& host) { return host.start(); });
 }
 
 JNIEXPORT void JNICALL Java_standin_engine_ScriptHost_nativeCleanup(JNIEnv* env, jclass,
                                                                     jlong handle) {
-  guardEntry(env, {kTag, "nativeCleanup"}, [&] {
-    if (script::ScriptHost* host = hostOf(handle)) host->cleanup();
+  withHost(env, "nativeCleanup", handle, false, [](script::ScriptHost& host) {
+    host.cleanup();
+    return true;
   });
 }
 
 JNIEXPORT void JNICALL Java_standin_engine_ScriptHost_nativeReset(JNIEnv* env, jclass,
                                                                   jlong handle) {
-  guardEntry(env, {kTag, "nativeReset"}, [&] {
-    if (script::ScriptHost* host = hostOf(handle)) host->reset();
-  });
+  withHost(env, "nativeReset", handle, false,
+           [](script::ScriptHost& host) { return host.reset(); });
 }
 
 }  // extern "C"

@@ -10,16 +10,20 @@
 #endif
 
 #include <jsapi.h>
+#include <jsfriendapi.h>
 #include <js/CallAndConstruct.h>
 #include <js/CharacterEncoding.h>
 #include <js/CompilationAndEvaluation.h>
 #include <js/Conversions.h>
 #include <js/ErrorReport.h>
 #include <js/Exception.h>
+#include <js/GCAPI.h>
+#include <js/GCVector.h>
 #include <js/GlobalObject.h>
 #include <js/Initialization.h>
 #include <js/Object.h>
 #include <js/PropertyAndElement.h>
+#include <js/Promise.h>
 #include <js/PropertySpec.h>
 #include <js/Realm.h>
 #include <js/SourceText.h>

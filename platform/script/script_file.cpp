@@ -26,21 +26,28 @@ class FileDescriptor {
   int m_fd;
 };
 
+// Reads take whole chunks, straight into the text (a host call may run a script from deep in the
+// render thread's stack): some files under /proc refuse reads of odd sizes.
+constexpr size_t kChunk = 64 * 1024;
+
 }  // namespace
 
 ReadResult readAll(int fd, size_t limit, std::string* text) {
-  text->clear();
-  // Whole buffers at a time: some files under /proc refuse reads of odd sizes.
-  char buffer[64 * 1024];
+  size_t used = 0;
   for (;;) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got == 0) return ReadResult::Whole;
+    text->resize(used + kChunk);
+    const ssize_t got = read(fd, &(*text)[used], kChunk);
+    if (got == 0) {
+      text->resize(used);
+      return ReadResult::Whole;
+    }
     if (got < 0) {
       if (errno == EINTR) continue;
+      text->clear();
       return ReadResult::Failed;
     }
-    text->append(buffer, static_cast<size_t>(got));
-    if (text->size() > limit) {
+    used += static_cast<size_t>(got);
+    if (used > limit) {
       text->clear();
       return ReadResult::TooLarge;
     }
@@ -62,7 +69,7 @@ bool readScriptFile(const std::string& path, std::string* text) {
   // Files under /proc report no size (or not their own): the read checks the limit too.
   const bool tooLarge = static_cast<unsigned long long>(info.st_size) > kScriptFileLimit;
   if (!tooLarge) {
-    text->reserve(static_cast<size_t>(info.st_size));
+    text->reserve(static_cast<size_t>(info.st_size) + kChunk);
     switch (readAll(file.get(), kScriptFileLimit, text)) {
       case ReadResult::Whole:
         return true;

@@ -1,6 +1,7 @@
 // The engine's script host on SpiderMonkey 102: a process-wide singleton that owns the one
 // context and its global object, and runs an ordered list of registration callbacks at each
-// start. Used only from the thread that starts it (the engine's render thread).
+// start. Used only from the thread that made its context (the engine's render thread); a way in
+// from a thread that may be another one holds a ThreadClaim first.
 //
 // Scripts reach Java through host calls, and Java may call back into the host from inside one
 // (an app whose handler tears the game down resets the host). The context must outlive every
@@ -10,18 +11,54 @@
 // a callback that runs script), takes the running-script guard (RunningScope) for as long as it
 // runs, failures included: without it a clean-up asked for from inside would destroy the context
 // under the script.
+//
+// Promise jobs (`then` callbacks, code after an `await`) and FinalizationRegistry clean-ups run
+// when the outermost evaluation or run returns, before any deferred request: until none is left,
+// as a turn of the engine's own shell ends. Their uncaught errors are logged as a script's are,
+// and each rejected promise that nothing handled by then is logged once.
 #pragma once
 
+#include <pthread.h>
+#include <sys/types.h>
+
 #include <cstddef>
+#include <mutex>
 #include <vector>
 
 #include "platform/script/engine.h"
 
 namespace script {
 
+// A thread as the log lines name it: its kernel id and its name.
+struct ThreadIdentity {
+  pthread_t handle{};
+  pid_t id = 0;
+  char name[16] = {};
+};
+
 class ScriptHost {
  public:
   using RegistrationCallback = void (*)(JSContext*, JSObject* global);
+
+  // Admits the calling thread to the host for as long as it lives, or refuses it. The host runs
+  // on the thread that made its context: a claim on another thread is refused with one log line
+  // that names the entry and both threads, and its holder must then leave the host alone. A host
+  // without a context belongs to no thread, and a claim takes it for the claim's life; a start
+  // or reset made under it keeps the host on that thread. So once the old thread has cleaned
+  // the host up, a start or reset on a new thread moves the host there (a render thread
+  // replaced on pause and resume). Claims nest on the host's thread.
+  class ThreadClaim {
+   public:
+    ThreadClaim(ScriptHost& host, const char* entry);
+    ~ThreadClaim();
+    ThreadClaim(const ThreadClaim&) = delete;
+    ThreadClaim& operator=(const ThreadClaim&) = delete;
+    explicit operator bool() const { return m_admitted; }
+
+   private:
+    ScriptHost& m_host;
+    bool m_admitted;
+  };
 
   // The host, or null when none has been created.
   static ScriptHost* instance();
@@ -57,11 +94,17 @@ class ScriptHost {
   JSObject* global() const;
 
   // Destroys the context and shuts the engine down, for good (the engine cannot start again),
-  // on the script thread. An exit with a live engine crashes, so this also runs by itself at
-  // exit: in full when the script thread exits, and as the engine's shut-down alone when another
-  // thread does (a JVM's exit), since the context cannot be destroyed from there. A process that
-  // can call it on the script thread before it exits should. Safe to call more than once.
+  // on the host's thread (refused with a log line on another one while the host has a context).
+  // An exit with a live engine crashes, so this also runs by itself at exit: in full when the
+  // host's thread exits or the host has no context, and as the engine's shut-down alone when
+  // another thread exits a process whose host has a context (a JVM's exit), since the context
+  // cannot be destroyed from there. A process that can call it on the host's thread before it
+  // exits should. Safe to call more than once.
   static void shutdownEngine();
+  // What runs at exit, as above.
+  static void shutdownAtExit();
+
+  struct ContextQueues;  // what a context's turn leaves to its end (script_host.cpp)
 
  private:
   // What waits for the running script: nothing, a clean-up, or a start afresh (a reset or a start).
@@ -75,6 +118,10 @@ class ScriptHost {
   void runDeferred();
   bool evaluate(const char* text, size_t length, const char* fileName);
   bool reportAndClear(bool ok);
+  void endTurn();
+  bool claimedByThisThread();
+  void takeThread();
+  void releaseThreadUnlessClaimed();
 
   std::vector<RegistrationCallback> m_callbacks;
   JSContext* m_context = nullptr;
@@ -84,6 +131,13 @@ class ScriptHost {
   unsigned m_running = 0;
   Deferred m_deferred = Deferred::None;
   const char* m_deferredName = nullptr;  // as it was asked for, for the log
+  ContextQueues* m_queues = nullptr;     // lives as long as the context
+
+  // The thread the host belongs to, if any; guarded by the mutex, written by that thread alone.
+  std::mutex m_threadMutex;
+  bool m_hasThread = false;
+  ThreadIdentity m_thread;
+  unsigned m_claims = 0;  // live claims on that thread
 };
 
 }  // namespace script

@@ -7,17 +7,18 @@
 namespace bctest::engine_java {
 namespace {
 
-// One static method of an engine class; the class reference lives as long as the call.
+// One static method of an engine class, called on the calling thread (the main thread or a Java
+// thread); the class reference lives as long as the call.
 class StaticCall {
  public:
   StaticCall(const char* className, const char* method, const char* signature)
-      : m_env(bctest::env()), m_class(m_env->FindClass(className)) {
+      : m_env(bctest::currentEnv()), m_class(m_env->FindClass(className)) {
     EXPECT_NE(m_class, nullptr) << className;
     if (m_class) m_method = m_env->GetStaticMethodID(m_class, method, signature);
     EXPECT_NE(m_method, nullptr) << method;
   }
   ~StaticCall() {
-    EXPECT_EQ(takePendingException(), "") << "a Java exception from the call";
+    EXPECT_EQ(takePendingException(m_env), "") << "a Java exception from the call";
     if (m_class) m_env->DeleteLocalRef(m_class);
   }
   StaticCall(const StaticCall&) = delete;

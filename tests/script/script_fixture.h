@@ -2,17 +2,18 @@
 // snippets evaluated to a value or an error text.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <mutex>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/engine/log.h"
 #include "platform/script/script_host.h"
 
 namespace bctest {
 
-// Collects the engine's log lines while it lives.
+// Collects the engine's log lines while it lives, from every thread.
 class EngineLogCapture {
  public:
   EngineLogCapture() { m_previous = engine::setLogSink(&collect, this); }
@@ -20,13 +21,19 @@ class EngineLogCapture {
   EngineLogCapture(const EngineLogCapture&) = delete;
   EngineLogCapture& operator=(const EngineLogCapture&) = delete;
 
-  std::vector<std::string> take() { return std::exchange(m_lines, {}); }
+  std::vector<std::string> take() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return std::exchange(m_lines, {});
+  }
 
  private:
   static void collect(const char* line, void* self) {
-    static_cast<EngineLogCapture*>(self)->m_lines.push_back(line);
+    auto* capture = static_cast<EngineLogCapture*>(self);
+    std::lock_guard<std::mutex> lock(capture->m_mutex);
+    capture->m_lines.push_back(line);
   }
   engine::LogSink m_previous;
+  std::mutex m_mutex;
   std::vector<std::string> m_lines;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/script/script_host.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,7 +33,9 @@ extern "C" int __lsan_is_turned_off() { return g_engineLeftToTheExit ? 1 : 0; }
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 std::vector<std::string> g_order;
 void first(JSContext*, JSObject*) { g_order.push_back("first"); }
@@ -254,10 +257,12 @@ TEST_F(ScriptHostTest, ADeferredStartThatFailsIsLogged) {
     EXPECT_TRUE(host()->evaluateString(("ask('" + std::string(request) + "'); ask('starve');").c_str()));
     g_starved.reset();
     engine::setLogSink(nullptr, nullptr);
-    EXPECT_EQ(std::string(g_starvedLog),
-              "script host: the running script returned; carrying out the " + std::string(request) +
-                  "\nscript host: no global object could be made\n"
-                  "script host: the " + request + " failed; the host is not started\n");
+    // Whichever part of the start runs out first logs its own line between the two.
+    const std::string starved(g_starvedLog);
+    EXPECT_THAT(starved, StartsWith("script host: the running script returned; carrying out the " +
+                                    std::string(request) + "\nscript host: "));
+    EXPECT_THAT(starved, EndsWith("\nscript host: the " + std::string(request) +
+                                  " failed; the host is not started\n"));
     EXPECT_EQ(host()->context(), nullptr);
     ASSERT_TRUE(host()->start()) << "the next start works";
   }
@@ -311,6 +316,41 @@ TEST_F(ScriptHostTest, EvaluatingOrRunningWhileCleanedUpFailsQuietly) {
 TEST_F(ScriptHostTest, DeepRecursionFailsWithAnErrorInsteadOfOverflowingTheStack) {
   EXPECT_THAT(bctest::evaluate("(function f() { return f() + 1; })()"),
               HasSubstr("too much recursion"));
+}
+
+// The engine is shut down on the host's thread only: elsewhere the request is refused, and the
+// host goes on.
+TEST_F(ScriptHostTest, ShutdownEngineOnAnotherThreadIsRefused) {
+  std::thread([] { script::ScriptHost::shutdownEngine(); }).join();
+  EXPECT_THAT(log.take(), ElementsAre(HasSubstr("script host: shutdownEngine called on thread ")));
+  EXPECT_EQ(bctest::evaluate("1 + 1"), "2");
+}
+
+// A thread whose stack leaves too little below the margin that native frames need gets no
+// context: the start fails with a log line, and the host goes on elsewhere.
+TEST_F(ScriptHostTest, AThreadWithTooSmallAStackCannotStartTheHost) {
+  host()->cleanup();
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, 64 * 1024), 0);
+  pthread_t thread;
+  bool started = true;
+  ASSERT_EQ(pthread_create(
+                &thread, &attributes,
+                [](void* result) -> void* {
+                  *static_cast<bool*>(result) = script::ScriptHost::instance()->start();
+                  return nullptr;
+                },
+                &started),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+  EXPECT_FALSE(started);
+  EXPECT_EQ(host()->context(), nullptr);
+  EXPECT_THAT(log.take(),
+              ElementsAre(HasSubstr("bytes is too small for scripts (at least 114688)")));
+  ASSERT_TRUE(host()->start());
+  EXPECT_EQ(bctest::evaluate("1 + 1"), "2");
 }
 
 // The forms of the script host's conversions, on values the language makes.
@@ -528,6 +568,32 @@ TEST(ScriptHostExitTest, ExitFromAnotherThreadThanTheScriptThreadEndsCleanly) {
         exit(0);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// The host moved to a new thread (cleaned up on its first one, started on the second): an exit
+// from there destroys the context and shuts the engine down in full, an exit from the main
+// thread shuts the engine down alone.
+TEST(ScriptHostExitTest, ExitAfterTheHostMovedToANewThreadEndsCleanly) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  for (bool fromTheHostsThread : {true, false}) {
+    SCOPED_TRACE(fromTheHostsThread ? "exit from the host's thread" : "exit from the main thread");
+    EXPECT_EXIT(
+        {
+          g_engineLeftToTheExit = true;
+          script::ScriptHost* host = script::ScriptHost::getOrCreate();
+          std::thread([host] {
+            host->start();
+            host->cleanup();
+          }).join();
+          std::thread([host, fromTheHostsThread] {
+            host->start();
+            host->evaluateString("var kept = []; for (var i = 0; i < 1000; ++i) kept.push({i: i});");
+            if (fromTheHostsThread) exit(0);
+          }).join();
+          exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 }  // namespace

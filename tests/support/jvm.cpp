@@ -66,13 +66,15 @@ void JNICALL runTask(JNIEnv*, jclass, jlong task) {
   (*function)();
 }
 
+jlong addTask(const std::function<void()>& task) {
+  std::lock_guard<std::mutex> lock(g_tasksMutex);
+  const jlong id = g_nextTask++;
+  g_tasks[id] = &task;
+  return id;
+}
+
 std::string runThroughDriver(const char* method, const std::function<void()>& task) {
-  jlong id;
-  {
-    std::lock_guard<std::mutex> lock(g_tasksMutex);
-    id = g_nextTask++;
-    g_tasks[id] = &task;
-  }
+  const jlong id = addTask(task);
   JNIEnv* e = env();
   jclass driver = findClass(e, "standin/Driver");
   jmethodID run = e->GetStaticMethodID(driver, method, "(J)Ljava/lang/String;");
@@ -176,11 +178,11 @@ const bool g_registered = [] {
   return true;
 }();
 
-jclass hostClass() { return findClass(env(), "standin/Host"); }
+jclass hostClass() { return findClass(currentEnv(), "standin/Host"); }
 
 template <class... A>
 void callHost(const char* method, const char* signature, A... args) {
-  JNIEnv* e = env();
+  JNIEnv* e = currentEnv();
   jclass host = hostClass();
   jmethodID id = e->GetStaticMethodID(host, method, signature);
   fatalIfPending(e, method);
@@ -191,9 +193,10 @@ void callHost(const char* method, const char* signature, A... args) {
 
 template <class... A>
 void setResult(const char* setter, const char* signature, const char* method, A... value) {
-  jstring name = env()->NewStringUTF(method);
+  JNIEnv* e = currentEnv();
+  jstring name = e->NewStringUTF(method);
   callHost(setter, signature, name, value...);
-  env()->DeleteLocalRef(name);
+  e->DeleteLocalRef(name);
 }
 
 std::string javaText(JNIEnv* e, jstring text) {
@@ -209,6 +212,15 @@ std::string javaText(JNIEnv* e, jstring text) {
 JavaVM* vm() { return g_vm; }
 void beforeVmDestroyed(void (*hook)()) { g_beforeDestroy.push_back(hook); }
 JNIEnv* env() { return g_env; }
+
+JNIEnv* currentEnv() {
+  void* e = nullptr;
+  if (g_vm->GetEnv(&e, JNI_VERSION_1_6) != JNI_OK) {
+    fprintf(stderr, "JVM harness: a thread without a Java environment\n");
+    abort();
+  }
+  return static_cast<JNIEnv*>(e);
+}
 
 std::string takeVmOutput() {
   std::lock_guard<std::mutex> lock(g_outputMutex);
@@ -229,8 +241,9 @@ void JvmTest::TearDown() {
   EXPECT_EQ(takePendingException(), "") << "the test left a Java exception pending";
 }
 
-std::string takePendingException() {
-  JNIEnv* e = env();
+std::string takePendingException() { return takePendingException(env()); }
+
+std::string takePendingException(JNIEnv* e) {
   jthrowable pending = e->ExceptionOccurred();
   if (!pending) return {};
   e->ExceptionClear();
@@ -256,25 +269,25 @@ void setFloat(const char* m, jfloat v) {
   setResult("setFloat", "(Ljava/lang/String;F)V", m, static_cast<jdouble>(v));
 }
 void setString(const char* m, const char* v) {
-  jstring value = v ? env()->NewStringUTF(v) : nullptr;
+  jstring value = v ? currentEnv()->NewStringUTF(v) : nullptr;
   setResult("setString", "(Ljava/lang/String;Ljava/lang/String;)V", m, value);
-  if (value) env()->DeleteLocalRef(value);
+  if (value) currentEnv()->DeleteLocalRef(value);
 }
 void setStringUtf16(const char* m, const std::u16string& units) {
-  jstring value = env()->NewString(reinterpret_cast<const jchar*>(units.data()),
-                                   static_cast<jsize>(units.size()));
+  jstring value = currentEnv()->NewString(reinterpret_cast<const jchar*>(units.data()),
+                                          static_cast<jsize>(units.size()));
   setResult("setString", "(Ljava/lang/String;Ljava/lang/String;)V", m, value);
-  env()->DeleteLocalRef(value);
+  currentEnv()->DeleteLocalRef(value);
 }
 void setThrows(const char* m) { setResult("setThrows", "(Ljava/lang/String;)V", m); }
 void setCallBack(const char* m, const char* action) {
-  jstring value = env()->NewStringUTF(action);
+  jstring value = currentEnv()->NewStringUTF(action);
   setResult("setCallBack", "(Ljava/lang/String;Ljava/lang/String;)V", m, value);
-  env()->DeleteLocalRef(value);
+  currentEnv()->DeleteLocalRef(value);
 }
 
 std::vector<std::string> takeCalls() {
-  JNIEnv* e = env();
+  JNIEnv* e = currentEnv();
   jclass host = hostClass();
   jmethodID take = e->GetStaticMethodID(host, "takeCalls", "()[Ljava/lang/String;");
   auto calls = static_cast<jobjectArray>(e->CallStaticObjectMethod(host, take));
@@ -293,7 +306,7 @@ std::vector<std::string> takeCalls() {
 void captureErr() { callHost("captureErr", "()V"); }
 
 std::string takeErr() {
-  JNIEnv* e = env();
+  JNIEnv* e = currentEnv();
   jclass host = hostClass();
   jmethodID take = e->GetStaticMethodID(host, "takeErr", "()Ljava/lang/String;");
   auto text = static_cast<jstring>(e->CallStaticObjectMethod(host, take));
@@ -311,6 +324,44 @@ std::string runInJava(const std::function<void()>& task) {
 
 std::string runOnNewJavaThread(const std::function<void()>& task) {
   return runThroughDriver("runOnNewThread", task);
+}
+
+JavaThread::JavaThread(std::function<void()> task, jlong stackSize, const char* name)
+    : m_task(std::move(task)), m_id(addTask(m_task)) {
+  JNIEnv* e = currentEnv();
+  jclass driver = findClass(e, "standin/Driver");
+  jmethodID start =
+      e->GetStaticMethodID(driver, "startThread", "(JJLjava/lang/String;)Ljava/lang/Thread;");
+  fatalIfPending(e, "startThread");
+  jstring threadName = e->NewStringUTF(name);
+  jobject thread = e->CallStaticObjectMethod(driver, start, m_id, stackSize, threadName);
+  fatalIfPending(e, "startThread");
+  m_thread = e->NewGlobalRef(thread);
+  e->DeleteLocalRef(thread);
+  e->DeleteLocalRef(threadName);
+  e->DeleteLocalRef(driver);
+}
+
+JavaThread::~JavaThread() {
+  if (m_thread) join();
+}
+
+std::string JavaThread::join() {
+  JNIEnv* e = currentEnv();
+  jclass driver = findClass(e, "standin/Driver");
+  jmethodID joinThread =
+      e->GetStaticMethodID(driver, "joinThread", "(Ljava/lang/Thread;)Ljava/lang/String;");
+  fatalIfPending(e, "joinThread");
+  auto caught = static_cast<jstring>(e->CallStaticObjectMethod(driver, joinThread, m_thread));
+  fatalIfPending(e, "joinThread");
+  std::string text = javaText(e, caught);
+  if (caught) e->DeleteLocalRef(caught);
+  e->DeleteLocalRef(driver);
+  e->DeleteGlobalRef(m_thread);
+  m_thread = nullptr;
+  std::lock_guard<std::mutex> lock(g_tasksMutex);
+  g_tasks.erase(m_id);
+  return text;
 }
 
 }  // namespace bctest

@@ -22,6 +22,8 @@ void stopJvm();
 JavaVM* vm();
 // The main thread's environment (the thread that created the VM).
 JNIEnv* env();
+// The calling thread's environment: a Java thread's, or the main thread's.
+JNIEnv* currentEnv();
 
 // What the VM printed through its vfprintf hook since the last take: the JNI checker's warnings
 // among others.
@@ -35,7 +37,7 @@ class JvmTest : public ::testing::Test {
   void TearDown() override;
 };
 
-// The programmable Java host (standin.Host).
+// The programmable Java host (standin.Host), called on the calling thread.
 namespace host {
 void reset();
 void setLong(const char* method, jlong value);
@@ -62,8 +64,28 @@ std::string runInJava(const std::function<void()>& task);
 // The same on a new Java thread.
 std::string runOnNewJavaThread(const std::function<void()>& task);
 
-// The pending exception's "class: message" on the main thread, cleared; "" when none.
+// A task on a Java thread of its own, from the constructor to the join: a new Java thread of
+// `stackSize` bytes (0: the VM's default) named `name`. Made and joined on the main thread; the
+// destructor joins a thread not joined yet.
+class JavaThread {
+ public:
+  JavaThread(std::function<void()> task, jlong stackSize, const char* name);
+  ~JavaThread();
+  JavaThread(const JavaThread&) = delete;
+  JavaThread& operator=(const JavaThread&) = delete;
+  // What the task's Java caller caught, "class: message", or "".
+  std::string join();
+
+ private:
+  std::function<void()> m_task;
+  jlong m_id;
+  jobject m_thread;
+};
+
+// The pending exception's "class: message" on the main thread (or the environment's thread),
+// cleared; "" when none.
 std::string takePendingException();
+std::string takePendingException(JNIEnv* env);
 
 // Runs `hook` on the main thread after the last test, before the VM is destroyed: a program that
 // embeds the script engine shuts it down there (the VM's exit crashes with a live engine).

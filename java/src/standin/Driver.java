@@ -26,12 +26,35 @@ public final class Driver {
         }
     }
 
+    /** A Java thread that runs a task and keeps what the task threw. */
+    public static final class TaskThread extends Thread {
+        private final long task;
+        private String caught;
+
+        TaskThread(long task, long stackSize, String name) {
+            super(null, null, name, stackSize);
+            this.task = task;
+        }
+
+        @Override
+        public void run() { caught = runCatching(task); }
+    }
+
+    /** Starts the task on a new Java thread of the stack size given (0: the VM's default). */
+    public static Thread startThread(long task, long stackSize, String name) {
+        TaskThread thread = new TaskThread(task, stackSize, name);
+        thread.start();
+        return thread;
+    }
+
+    /** Waits for a thread of {@link #startThread}; returns what its task threw, or null. */
+    public static String joinThread(Thread thread) throws InterruptedException {
+        thread.join();
+        return ((TaskThread) thread).caught;
+    }
+
     /** Runs the task on a new Java thread and waits for it; returns what it threw, or null. */
     public static String runOnNewThread(long task) throws InterruptedException {
-        String[] caught = new String[1];
-        Thread thread = new Thread(() -> caught[0] = runCatching(task), "driver");
-        thread.start();
-        thread.join();
-        return caught[0];
+        return joinThread(startThread(task, 0, "driver"));
     }
 }

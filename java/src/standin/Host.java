@@ -57,7 +57,8 @@ public final class Host {
     /**
      * Makes the method call back into the native script host while it runs, as an app's handler
      * does: "reset", "cleanup" or "start" call that entry; "evaluate:" followed by a text
-     * evaluates it; "run:" followed by a path runs that script file.
+     * evaluates it; "run:" followed by a path runs that script file; "thread:" followed by one of
+     * these does it on a new thread and waits for it.
      */
     public static synchronized void setCallBack(String method, String action) { callBacks.put(method, action); }
 
@@ -121,6 +122,17 @@ public final class Host {
     }
 
     private static void callBack(String action) {
+        if (action.startsWith("thread:")) {
+            // The rest of the action, on a new thread that the host method waits for.
+            Thread thread = new Thread(() -> callBack(action.substring(7)), "callback");
+            thread.start();
+            try {
+                thread.join();
+            } catch (InterruptedException interrupted) {
+                Thread.currentThread().interrupt();
+            }
+            return;
+        }
         long host = standin.engine.ScriptHost.nativeGetInstance();
         if (action.equals("reset")) standin.engine.ScriptHost.nativeReset(host);
         else if (action.equals("cleanup")) standin.engine.ScriptHost.nativeCleanup(host);
