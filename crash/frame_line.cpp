@@ -1,5 +1,7 @@
 // Symbol lookup, demangling and frame lines. Everything in this file runs in signal context.
 #include <climits>
+#include <csetjmp>
+#include <cstdint>
 #include <cstring>
 
 #include "crash/maps.h"
@@ -8,7 +10,7 @@
 
 // The toolchain demangler's callback entry, linked from libsupc++: it demangles exactly as
 // __cxa_demangle does (and refuses the same names, those over 1,024 characters among them), but
-// builds on the stack and hands out the text in pieces instead of allocating it.
+// builds on the stack and hands out the text in pieces, as it prints, instead of allocating it.
 extern "C" int __gcclibcxx_demangle_callback(const char* mangled,
                                              void (*callback)(const char*, size_t, void*),
                                              void* opaque);
@@ -25,33 +27,139 @@ char* copyName(const char* name) { return copyToStorage(name, strlen(name)); }
 constexpr size_t kDemanglerStackPerCharacter = 96 * sizeof(void*);
 constexpr size_t kDemanglerStackBase = 64 * 1024;
 
-// One run of the demangler: the text is measured when `out` is null, else written to it.
+// One run of the demangler, which keeps at most `capacity` characters of the text (all of them
+// in `out`, or only their count when `out` is null). The demangler parses the whole name first,
+// then prints: the text grows with what the name's substitutions stand for, which can double
+// with every few characters of the name. So once `capacity` characters are in, the callback
+// jumps back out of the demangler and no run prints more than it keeps. Nothing is lost by the
+// jump: the demangler's state is all on its own stack, which is given back right after.
 struct DemanglerRun {
   const char* name;
   char* out;
   size_t capacity;
   size_t length;
-  int status;
+  bool filled;  // `capacity` characters came before the demangler's end
+  int status;   // the demangler's result: 0 for a whole text
+  sigjmp_buf stop;
 };
 
 void collectDemangled(const char* piece, size_t length, void* opaque) {
-  DemanglerRun* text = static_cast<DemanglerRun*>(opaque);
-  if (text->out != nullptr && text->length <= text->capacity &&
-      length <= text->capacity - text->length) {
-    memcpy(text->out + text->length, piece, length);
+  DemanglerRun* run = static_cast<DemanglerRun*>(opaque);
+  size_t room = run->capacity - run->length;
+  size_t taken = length < room ? length : room;
+  if (run->out != nullptr) memcpy(run->out + run->length, piece, taken);
+  run->length += taken;
+  if (run->length == run->capacity) {
+    run->filled = true;
+    siglongjmp(run->stop, 1);
   }
-  text->length += length;
 }
 
 void demangle(void* opaque) {
   DemanglerRun* run = static_cast<DemanglerRun*>(opaque);
-  run->status = __gcclibcxx_demangle_callback(run->name, collectDemangled, run);
+  if (sigsetjmp(run->stop, 0) == 0) {
+    run->status = __gcclibcxx_demangle_callback(run->name, collectDemangled, run);
+  }
 }
 
-// The demangler runs on a stack of its own from the storage, so that a report on a thread with
-// little stack left, or on the alternate signal stack, has room for any name.
-bool demangleOnItsStack(DemanglerRun* run, size_t stackBytes) {
-  return runOnStorageStack(stackBytes, demangle, run) && run->status == 0;
+// Runs the demangler on a stack of its own from the storage, so that a report on a thread with
+// little stack left, or on the alternate signal stack, has room for any name. True when it gave
+// a text: the whole of it, or its first `capacity` characters.
+bool demangleOnItsStack(DemanglerRun* run) {
+  size_t length = strlen(run->name);
+  if (length > (SIZE_MAX - kDemanglerStackBase) / kDemanglerStackPerCharacter) return false;
+  size_t stackBytes = kDemanglerStackBase + length * kDemanglerStackPerCharacter;
+  return runOnStorageStack(stackBytes, demangle, run) && (run->filled || run->status == 0);
+}
+
+// A pack expansion ("Dp" in a type, "sp" in an expression) makes the demangler search its
+// pattern for the pack before printing any of it, and that search follows every substitution
+// the pattern refers to, each time it is referred to: a pattern of a few hundred characters can
+// stand for billions of components, and the search prints nothing that could stop it. A name
+// with pack expansions is demangled only when that search is known to be small:
+// - Either its substitution references cannot stand for much. A reference repeats at most a
+//   candidate, and a candidate holds only references to earlier ones, so the components the
+//   search can meet number at most 2 x length x (1 + uses) over all candidates.
+// - Or the same name with every pack expansion made a pointer (and every empty pack given a
+//   member) prints completely within kPackCheckText characters. It has the same components and
+//   candidates, and printing shows every component the search could meet.
+// The scan is of the bare text and may take letters of an identifier for a reference or an
+// expansion: it errs only towards the second test.
+constexpr size_t kPackSearchBudget = size_t{1} << 16;
+constexpr size_t kPackCheckText = 32 * 1024;
+
+bool expandsPacks(const char* name) {
+  return strstr(name, "Dp") != nullptr || strstr(name, "sp") != nullptr;
+}
+
+// 2 x length x (1 + uses) over the candidates that "S<id>_" names, or more than `limit`.
+bool substitutionsWithin(const char* name, size_t length, size_t limit) {
+  uint16_t* uses = static_cast<uint16_t*>(allocateStorage((length + 1) * sizeof(uint16_t)));
+  if (uses == nullptr) return false;
+  for (size_t i = 0; i < length; ++i) {
+    if (name[i] != 'S') continue;
+    size_t id = 0;
+    size_t end = i + 1;
+    for (; end < length; ++end) {
+      char c = name[end];
+      size_t digit = c >= '0' && c <= '9' ? static_cast<size_t>(c - '0')
+                     : c >= 'A' && c <= 'Z' ? static_cast<size_t>(c - 'A' + 10)
+                                            : 36;
+      if (digit == 36) break;
+      id = id > length ? length : id * 36 + digit;
+    }
+    if (end < length && name[end] == '_') {
+      size_t candidate = end == i + 1 ? 0 : (id >= length ? length : id + 1);
+      if (uses[candidate] < UINT16_MAX) ++uses[candidate];
+    }
+  }
+  size_t bound = 2 * length;
+  for (size_t candidate = 0; candidate <= length && bound <= limit; ++candidate) {
+    size_t factor = size_t{1} + uses[candidate];
+    bound = bound > limit / factor ? limit + 1 : bound * factor;
+  }
+  releaseStorageFrom(uses);
+  return bound <= limit;
+}
+
+// The name with "Dp" as "P" and "JE" as "JvE" (an empty pack, which a pointer could not print).
+char* packsAsPointers(const char* name, size_t length) {
+  char* probe = static_cast<char*>(allocateStorage(length + length / 2 + 1));
+  if (probe == nullptr) return nullptr;
+  size_t at = 0;
+  for (size_t i = 0; i < length; ++i) {
+    if (name[i] == 'D' && name[i + 1] == 'p') {
+      probe[at++] = 'P';
+      ++i;
+    } else if (name[i] == 'J' && name[i + 1] == 'E') {
+      memcpy(probe + at, "JvE", 3);
+      at += 3;
+      ++i;
+    } else if (name[i] == 's' && name[i + 1] == 'p') {
+      memcpy(probe + at, "ng", 2);  // unary minus: an expression of one operand, like "sp"
+      at += 2;
+      ++i;
+    } else {
+      probe[at++] = name[i];
+    }
+  }
+  return probe;
+}
+
+// Whether the demangler's pack searches for `name` are known to be small (see above).
+bool packSearchIsSmall(const char* name) {
+  if (!expandsPacks(name)) return true;
+  size_t length = strlen(name);
+  if (substitutionsWithin(name, length, kPackSearchBudget)) return true;
+  char* probe = packsAsPointers(name, length);
+  if (probe == nullptr) return false;
+  DemanglerRun check{};
+  check.name = probe;
+  check.capacity = kPackCheckText;
+  check.status = -1;
+  bool small = demangleOnItsStack(&check) && !check.filled;
+  releaseStorageFrom(probe);
+  return small;
 }
 
 }  // namespace
@@ -103,7 +211,7 @@ extern "C" int format_backtrace_line(unsigned frameNumber, const frame_symbol* s
   const char* map = symbol->map_name != nullptr ? symbol->map_name : "<unknown>";
   const char* name =
       symbol->demangled_name != nullptr ? symbol->demangled_name : symbol->symbol_name;
-  size_t width = bufferSize >= 80 ? (bufferSize - 80) / 2 : 0;
+  size_t width = frameLineFieldWidth(bufferSize);
   TextWriter line(buffer, bufferSize);
   line.character('#');
   if (frameNumber <= INT_MAX) {
@@ -124,16 +232,15 @@ extern "C" int format_backtrace_line(unsigned frameNumber, const frame_symbol* s
 }
 
 extern "C" char* demangle_symbol_name(const char* name) {
-  if (name == nullptr) return nullptr;
-  size_t length = strlen(name);
-  if (length > (SIZE_MAX - kDemanglerStackBase) / kDemanglerStackPerCharacter) return nullptr;
-  size_t stackBytes = kDemanglerStackBase + length * kDemanglerStackPerCharacter;
-  DemanglerRun measure{name, nullptr, 0, 0, -1};
-  if (!demangleOnItsStack(&measure, stackBytes) || measure.length == SIZE_MAX) return nullptr;
-  char* out = static_cast<char*>(allocateStorage(measure.length + 1));
+  if (name == nullptr || !packSearchIsSmall(name)) return nullptr;
+  char* out = static_cast<char*>(allocateStorage(kFrameLineFieldWidth + 1));
   if (out == nullptr) return nullptr;
-  DemanglerRun text{name, out, measure.length, 0, -1};
-  if (!demangleOnItsStack(&text, stackBytes) || text.length != measure.length) {
+  DemanglerRun text{};
+  text.name = name;
+  text.out = out;
+  text.capacity = kFrameLineFieldWidth;
+  text.status = -1;
+  if (!demangleOnItsStack(&text)) {
     releaseStorageFrom(out);
     return nullptr;
   }
