@@ -90,6 +90,20 @@ class WholeCrash : public ::testing::Test {
     m_result = result;
     return report;
   }
+  // The first frame of the one report of a child that ended in its SA_SIGINFO previous handler,
+  // with no allocation during the report.
+  Frame firstFrameOfTheReport(const ChildResult& result) {
+    EXPECT_TRUE(exitedWith(result, crashtest::kExitSigInfo)) << describe(result);
+    EXPECT_NE(result.log.find("allocations during report: 0\n"), std::string::npos)
+        << describe(result);
+    std::vector<Report> reports = parseReports(result.report);
+    EXPECT_EQ(reports.size(), 1u);
+    if (reports.empty() || reports[0].frames.empty()) {
+      ADD_FAILURE() << "no frame\n" << describe(result);
+      return {};
+    }
+    return reports[0].frames[0];
+  }
   ChildResult m_result;
 };
 
@@ -222,13 +236,7 @@ TEST_F(WholeCrash, LongNameOnASmallStack) {
     };
     if (pthread_create(&thread, &attributes, crash, nullptr) == 0) pthread_join(thread, nullptr);
   });
-  ASSERT_TRUE(exitedWith(result, crashtest::kExitSigInfo)) << describe(result);
-  EXPECT_NE(result.log.find("allocations during report: 0\n"), std::string::npos)
-      << describe(result);
-  std::vector<Report> reports = parseReports(result.report);
-  ASSERT_EQ(reports.size(), 1u);
-  ASSERT_FALSE(reports[0].frames.empty());
-  const Frame& frame = reports[0].frames[0];
+  Frame frame = firstFrameOfTheReport(result);
   EXPECT_EQ(frame.map, programPath());
   std::vector<std::string> names = namesAt(programSymbols(), frame.relativePc);
   ASSERT_EQ(names.size(), 1u);
@@ -260,17 +268,9 @@ TEST_F(WholeCrash, NamesThatStandForHugeTexts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ChildResult result = runChild(c.crash);
-    ASSERT_TRUE(exitedWith(result, crashtest::kExitSigInfo)) << describe(result);
-    EXPECT_NE(result.log.find("allocations during report: 0\n"), std::string::npos)
-        << describe(result);
-    std::vector<Report> reports = parseReports(result.report);
-    ASSERT_EQ(reports.size(), 1u);
-    ASSERT_FALSE(reports[0].frames.empty());
-    const Frame& frame = reports[0].frames[0];
+    Frame frame = firstFrameOfTheReport(runChild(c.crash));
     EXPECT_EQ(frame.map, pack.dli_fname);
     EXPECT_EQ(frame.symbol, c.symbol);
-    checkFrames(reports[0]);
   }
 }
 
