@@ -21,7 +21,8 @@
 // function: whatever the calling convention lets a callee change may change. The C library's
 // context functions would do the same, but Android's has none. The caller's stack pointer stays
 // in a callee-saved register, and the unwind tables say so, so that an unwinder can walk from the
-// new stack back onto the old one.
+// new stack back onto the old one. Global but hidden, so that link-time optimisation may place it
+// and its caller in different partitions.
 extern "C" void bcCrashCallOnStack(void* argument, void (*function)(void*), char* top);
 
 #if defined(__arm__)
@@ -32,9 +33,11 @@ extern "C" void bcCrashCallOnStack(void* argument, void (*function)(void*), char
 #else
 #define BC_ARM_MODE ".arm\n"
 #endif
-asm(".text\n"
+asm(".pushsection .text\n"
     ".syntax unified\n"
     ".balign 4\n"
+    ".globl bcCrashCallOnStack\n"
+    ".hidden bcCrashCallOnStack\n"
     ".type bcCrashCallOnStack, %function\n" BC_ARM_MODE
     "bcCrashCallOnStack:\n"
     ".fnstart\n"
@@ -47,12 +50,15 @@ asm(".text\n"
     "mov sp, r4\n"
     "pop {r4, pc}\n"
     ".fnend\n"
-    ".size bcCrashCallOnStack, .-bcCrashCallOnStack\n");
+    ".size bcCrashCallOnStack, .-bcCrashCallOnStack\n"
+    ".popsection\n");
 #undef BC_ARM_MODE
 #elif defined(__x86_64__)
-// rdi = argument, rsi = function, rdx = top. The host build runs the same switch.
-asm(".text\n"
+// rdi = argument, rsi = function, rdx = top: the host build's tests take the same path.
+asm(".pushsection .text\n"
     ".balign 16\n"
+    ".globl bcCrashCallOnStack\n"
+    ".hidden bcCrashCallOnStack\n"
     ".type bcCrashCallOnStack, @function\n"
     "bcCrashCallOnStack:\n"
     ".cfi_startproc\n"
@@ -68,7 +74,8 @@ asm(".text\n"
     ".cfi_def_cfa %rsp, 8\n"
     "retq\n"
     ".cfi_endproc\n"
-    ".size bcCrashCallOnStack, .-bcCrashCallOnStack\n");
+    ".size bcCrashCallOnStack, .-bcCrashCallOnStack\n"
+    ".popsection\n");
 #else
 #error "the crash reporter's stack switch is written for 32-bit ARM and x86_64"
 #endif
