@@ -73,18 +73,25 @@ bool demangleOnItsStack(DemanglerRun* run) {
 }
 
 // A pack expansion ("Dp" in a type, "sp" in an expression) makes the demangler search its
-// pattern for the pack before printing any of it, and that search follows every substitution
-// the pattern refers to, each time it is referred to: a pattern of a few hundred characters can
-// stand for billions of components, and the search prints nothing that could stop it. A name
-// with pack expansions is demangled only when that search is known to be small:
-// - Either its substitution references cannot stand for much. A reference repeats at most a
-//   candidate, and a candidate holds only references to earlier ones, so the components the
-//   search can meet number at most 2 x length x (1 + uses) over all candidates.
-// - Or the same name with every pack expansion made a pointer (and every empty pack given a
-//   member) prints completely within kPackCheckText characters. It has the same components and
-//   candidates, and printing shows every component the search could meet.
-// The scan is of the bare text and may take letters of an identifier for a reference or an
-// expansion: it errs only towards the second test.
+// pattern for the pack before printing any of it, and that search follows every component the
+// pattern shares, each time it is shared: a pattern of a few hundred characters can stand for
+// billions of components, and the search prints nothing that could stop it. Components are
+// shared by substitution references ("S<id>_"), and a postfix ++ or -- ("pp", "mm") holds its
+// operand twice. A name with pack expansions is demangled only when that search is known to be
+// small. Each "pp" or "mm" at most doubles it; beyond those:
+// - Either the references cannot stand for much. A reference repeats at most a candidate, and a
+//   candidate holds only references to earlier ones, so the components the search can meet
+//   number at most 2 x length x (1 + uses) over all candidates.
+// - Or the same name with each expansion made an array of unknown bound ("A_" for "Dp") or a
+//   negation ("ng" for "sp") prints completely within kPackCheckText characters (less as many
+//   times as the doublings allow). It has the same components and candidates, and printing
+//   shows every component the search could meet but the second operands of ++ and --. An
+//   expansion of an empty pack does not print that way, and such a name stays raw.
+// The scan reads the bare text and may take letters of an identifier for a reference, a
+// doubling or an expansion; a replacement keeps every identifier's length. Names of ordinary
+// libraries pass the first test, or the second: of 6,719 names with expansions in libstdc++,
+// SpiderMonkey and LLVM, 6,267 pass the first, 447 the second, and 5 (one name, in five
+// versions) stay raw.
 constexpr size_t kPackSearchBudget = size_t{1} << 16;
 constexpr size_t kPackCheckText = 32 * 1024;
 
@@ -92,8 +99,20 @@ bool expandsPacks(const char* name) {
   return strstr(name, "Dp") != nullptr || strstr(name, "sp") != nullptr;
 }
 
-// 2 x length x (1 + uses) over the candidates that "S<id>_" names, or more than `limit`.
-bool substitutionsWithin(const char* name, size_t length, size_t limit) {
+// 2 to the number of "pp" and "mm" in the name, or more than `limit`.
+size_t doublings(const char* name, size_t length, size_t limit) {
+  size_t factor = 1;
+  for (size_t i = 0; i + 1 < length && factor <= limit; ++i) {
+    if ((name[i] == 'p' && name[i + 1] == 'p') || (name[i] == 'm' && name[i + 1] == 'm')) {
+      factor *= 2;
+    }
+  }
+  return factor;
+}
+
+// 2 x length x (1 + uses) over the candidates that "S<id>_" names, times `factor`, is at most
+// `limit`.
+bool referencesWithin(const char* name, size_t length, size_t factor, size_t limit) {
   uint16_t* uses = static_cast<uint16_t*>(allocateStorage((length + 1) * sizeof(uint16_t)));
   if (uses == nullptr) return false;
   for (size_t i = 0; i < length; ++i) {
@@ -113,34 +132,24 @@ bool substitutionsWithin(const char* name, size_t length, size_t limit) {
       if (uses[candidate] < UINT16_MAX) ++uses[candidate];
     }
   }
-  size_t bound = 2 * length;
-  for (size_t candidate = 0; candidate <= length && bound <= limit; ++candidate) {
-    size_t factor = size_t{1} + uses[candidate];
-    bound = bound > limit / factor ? limit + 1 : bound * factor;
+  size_t bound = length > limit / 2 ? limit + 1 : 2 * length;
+  for (size_t candidate = 0; candidate <= length + 1 && bound <= limit; ++candidate) {
+    size_t times = candidate <= length ? size_t{1} + uses[candidate] : factor;
+    bound = bound > limit / times ? limit + 1 : bound * times;
   }
   releaseStorageFrom(uses);
   return bound <= limit;
 }
 
-// The name with "Dp" as "P" and "JE" as "JvE" (an empty pack, which a pointer could not print).
-char* packsAsPointers(const char* name, size_t length) {
-  char* probe = static_cast<char*>(allocateStorage(length + length / 2 + 1));
+// The name with each "Dp" as "A_" and each "sp" as "ng" (see above).
+char* packsReplaced(const char* name, size_t length) {
+  char* probe = copyToStorage(name, length);
   if (probe == nullptr) return nullptr;
-  size_t at = 0;
-  for (size_t i = 0; i < length; ++i) {
-    if (name[i] == 'D' && name[i + 1] == 'p') {
-      probe[at++] = 'P';
-      ++i;
-    } else if (name[i] == 'J' && name[i + 1] == 'E') {
-      memcpy(probe + at, "JvE", 3);
-      at += 3;
-      ++i;
-    } else if (name[i] == 's' && name[i + 1] == 'p') {
-      memcpy(probe + at, "ng", 2);  // unary minus: an expression of one operand, like "sp"
-      at += 2;
-      ++i;
-    } else {
-      probe[at++] = name[i];
+  for (size_t i = 0; i + 1 < length; ++i) {
+    if (probe[i] == 'D' && probe[i + 1] == 'p') {
+      memcpy(probe + i, "A_", 2);
+    } else if (probe[i] == 's' && probe[i + 1] == 'p') {
+      memcpy(probe + i, "ng", 2);
     }
   }
   return probe;
@@ -150,12 +159,14 @@ char* packsAsPointers(const char* name, size_t length) {
 bool packSearchIsSmall(const char* name) {
   if (!expandsPacks(name)) return true;
   size_t length = strlen(name);
-  if (substitutionsWithin(name, length, kPackSearchBudget)) return true;
-  char* probe = packsAsPointers(name, length);
+  size_t factor = doublings(name, length, kPackCheckText);
+  if (factor > kPackCheckText) return false;
+  if (referencesWithin(name, length, factor, kPackSearchBudget)) return true;
+  char* probe = packsReplaced(name, length);
   if (probe == nullptr) return false;
   DemanglerRun check{};
   check.name = probe;
-  check.capacity = kPackCheckText;
+  check.capacity = kPackCheckText / factor;
   check.status = -1;
   bool small = demangleOnItsStack(&check) && !check.filled;
   releaseStorageFrom(probe);

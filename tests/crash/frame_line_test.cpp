@@ -94,6 +94,12 @@ TEST(FrameLine, CutsMapAndSymbolTextToTheFieldWidth) {
 
 class Demangling : public crashtest::StorageTest {};
 
+std::string repeat(const std::string& text, size_t times) {
+  std::string result;
+  for (size_t i = 0; i < times; ++i) result += text;
+  return result;
+}
+
 // Our text for `name` is what a frame line keeps of the one __cxa_demangle gives (its first 360
 // characters), and null where it gives none.
 void expectTheToolchainText(const char* name, const char* ours) {
@@ -135,11 +141,6 @@ TEST_F(Demangling, MatchesTheToolchainDemangler) {
   EXPECT_EQ(demangle_symbol_name(tooLong.c_str()), nullptr);
 }
 
-std::string repeat(const std::string& text, size_t times) {
-  std::string result;
-  for (size_t i = 0; i < times; ++i) result += text;
-  return result;
-}
 
 // "_Z<n><n letters>v", a function without arguments whose name makes the whole `length` long.
 std::string functionOfLength(size_t length) {
@@ -218,8 +219,8 @@ TEST_F(Demangling, NamesThatStandForHugeTextsGiveTheKeptBeginning) {
 }
 
 // A pack expansion makes the demangler search its whole pattern before printing any of it. Where
-// that search could be long (a pattern of nested pairs), the name stays raw; elsewhere, among
-// names as big as real libraries have, the text is the toolchain's.
+// that search could be long (a pattern of nested pairs), or cannot be told short, the name stays
+// raw; elsewhere, among names as big as real libraries have, the text is the toolchain's.
 TEST_F(Demangling, PackExpansionsThatCouldSearchLongStayRaw) {
   const struct {
     const char* what;
@@ -235,7 +236,12 @@ TEST_F(Demangling, PackExpansionsThatCouldSearchLongStayRaw) {
        "_Z3spyIJiEEDTcl2g2spplstP" + nestedPairsType(3, 1) + "fp_EEDpT_", true},
       {"an expression expansion of 40 levels",
        "_Z3spyIJiEEDTcl2g2spplstP" + nestedPairsType(40, 1) + "fp_EEDpT_", false},
-      // From the toolchain's own libraries: many substitutions, an empty pack, "sp" in a name.
+      // A postfix ++ holds its operand twice: a chain of them doubles the search at each link.
+      {"an expansion of 3 postfix ++", "_Z3spyIJEEDTclsp" + repeat("pp", 3) + "fp_EEDpT_", true},
+      {"an expansion of 40 postfix ++", "_Z3spyIJEEDTclsp" + repeat("pp", 40) + "fp_EEDpT_",
+       false},
+      // From the toolchain's own libraries: many substitutions, and "sp" in a name. The one with
+      // an empty pack stays raw: the check prints no expansion of an empty pack.
       {"a hash table's emplace",
        "_ZNSt10_HashtableISt4pairIPKN4llvm12DILocalScopeEPKNS1_10DILocationEES0_IKS8_NS1_"
        "12LexicalScopeEESaISB_ENSt8__detail10_Select1stESt8equal_toIS8_ENS1_9pair_hashIS4_S7_"
@@ -248,7 +254,7 @@ TEST_F(Demangling, PackExpansionsThatCouldSearchLongStayRaw) {
        "_ZN4llvm26parseAnalysisUtilityPassesIN5polly31OwningInnerAnalysisManagerProxyINS_"
        "15AnalysisManagerINS1_4ScopEJRNS1_27ScopStandardAnalysisResultsEEEENS_8FunctionEJEEES8_"
        "NS3_IS8_JEEEJEEEbNS_9StringRefESB_RNS_11PassManagerIT0_T1_JDpT2_EEE",
-       true},
+       false},
       {"make_unique", "_ZSt11make_uniqueIN5clang23PrintPreprocessedActionEJEENSt8__detail9_"
                       "MakeUniqIT_E15__single_objectEDpOT0_",
        true},
