@@ -88,10 +88,10 @@ bool demangleOnItsStack(DemanglerRun* run) {
 //   shows every component the search could meet but the second operands of ++ and --. An
 //   expansion of an empty pack does not print that way, and such a name stays raw.
 // The scan reads the bare text and may take letters of an identifier for a reference, a
-// doubling or an expansion; a replacement keeps every identifier's length. Names of ordinary
-// libraries pass the first test, or the second: of 6,719 names with expansions in libstdc++,
-// SpiderMonkey and LLVM, 6,267 pass the first, 447 the second, and 5 (one name, in five
-// versions) stay raw.
+// doubling or an expansion; a replacement keeps every identifier's length. Of the 262,709
+// names that libstdc++, SpiderMonkey and LLVM export (6,719 with expansions), all but 5 (one
+// name with an expansion of an empty pack, in five versions) come out as the toolchain gives
+// them.
 constexpr size_t kPackSearchBudget = size_t{1} << 16;
 constexpr size_t kPackCheckText = 32 * 1024;
 

@@ -111,9 +111,10 @@ int format_backtrace_line(unsigned frameNumber, const frame_symbol* symbol, char
                           size_t bufferSize);
 // The text __cxa_demangle gives for `name`, in the storage, cut to the kFrameLineFieldWidth
 // characters a report's frame line keeps of it: the demangler stops there, so a name costs no
-// more than that part of its text, however long the whole would be. Null when it gives no text
-// (or none that far), when the storage cannot hold the text or the demangler's stack, and for a
-// name whose pack expansions the demangler could not print in bounded time (frame_line.cpp).
+// more than that part of its text, however long the whole would be (and a text the demangler
+// would give up on only further on is kept). Null when it gives no text, when the storage
+// cannot hold the text or the demangler's stack, and for a name whose pack expansions the
+// demangler might search far longer than it prints (frame_line.cpp).
 char* demangle_symbol_name(const char* name);
 
 }  // extern "C"

@@ -1,17 +1,18 @@
 // Symbol names through the demangler into a frame line. libFuzzer's time limit per input is what
 // this target is about: a report must not wait on a name, so an input that takes longer than
-// any other is a fault, however valid the name. Short names are also checked against the
-// toolchain's __cxa_demangle, whose cost follows the whole text.
-#include <cxxabi.h>
-
+// any other is a fault, however valid the name. Short names are also checked against the whole
+// text of the toolchain's demangler, whose cost follows that text.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "crash/maps.h"
 #include "crash/storage.h"
+
+extern "C" int __gcclibcxx_demangle_callback(const char* mangled,
+                                             void (*callback)(const char*, size_t, void*),
+                                             void* opaque);
 
 namespace {
 
@@ -19,21 +20,21 @@ namespace {
 constexpr size_t kComparedLength = 96;
 
 void compareWithTheToolchain(const std::string& name, const char* ours) {
-  int status = 0;
-  char* reference = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status);
-  if (reference == nullptr) {
-    if (ours != nullptr) __builtin_trap();
-    return;
-  }
+  std::string text;
+  auto append = [](const char* piece, size_t length, void* out) {
+    static_cast<std::string*>(out)->append(piece, length);
+  };
+  bool whole = __gcclibcxx_demangle_callback(name.c_str(), append, &text) == 0;
+  std::string kept = text.substr(0, crash::kFrameLineFieldWidth);
   if (ours == nullptr) {
     // Only a name with pack expansions may stay raw.
-    if (name.find("Dp") == std::string::npos && name.find("sp") == std::string::npos) {
+    if (whole && name.find("Dp") == std::string::npos && name.find("sp") == std::string::npos) {
       __builtin_trap();
     }
-  } else if (std::string(reference).substr(0, crash::kFrameLineFieldWidth) != ours) {
+  } else if (kept != ours || (!whole && kept.size() < crash::kFrameLineFieldWidth)) {
+    // A text that fails only after the part a frame line keeps is printed as far as it goes.
     __builtin_trap();
   }
-  free(reference);
 }
 
 }  // namespace
