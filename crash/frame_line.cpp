@@ -121,7 +121,7 @@ bool referencesWithin(const char* name, size_t length, size_t factor, size_t lim
     size_t end = i + 1;
     for (; end < length; ++end) {
       char c = name[end];
-      size_t digit = c >= '0' && c <= '9' ? static_cast<size_t>(c - '0')
+      size_t digit = c >= '0' && c <= '9'   ? static_cast<size_t>(c - '0')
                      : c >= 'A' && c <= 'Z' ? static_cast<size_t>(c - 'A' + 10)
                                             : 36;
       if (digit == 36) break;

@@ -141,7 +141,6 @@ TEST_F(Demangling, MatchesTheToolchainDemangler) {
   EXPECT_EQ(demangle_symbol_name(tooLong.c_str()), nullptr);
 }
 
-
 // "_Z<n><n letters>v", a function without arguments whose name makes the whole `length` long.
 std::string functionOfLength(size_t length) {
   for (size_t n = 1;; ++n) {
@@ -238,8 +237,7 @@ TEST_F(Demangling, PackExpansionsThatCouldSearchLongStayRaw) {
        "_Z3spyIJiEEDTcl2g2spplstP" + nestedPairsType(40, 1) + "fp_EEDpT_", false},
       // A postfix ++ holds its operand twice: a chain of them doubles the search at each link.
       {"an expansion of 3 postfix ++", "_Z3spyIJEEDTclsp" + repeat("pp", 3) + "fp_EEDpT_", true},
-      {"an expansion of 40 postfix ++", "_Z3spyIJEEDTclsp" + repeat("pp", 40) + "fp_EEDpT_",
-       false},
+      {"an expansion of 40 postfix ++", "_Z3spyIJEEDTclsp" + repeat("pp", 40) + "fp_EEDpT_", false},
       // From the toolchain's own libraries: many substitutions, and "sp" in a name. The one with
       // an empty pack stays raw: the check prints no expansion of an empty pack.
       {"a hash table's emplace",
@@ -255,8 +253,9 @@ TEST_F(Demangling, PackExpansionsThatCouldSearchLongStayRaw) {
        "15AnalysisManagerINS1_4ScopEJRNS1_27ScopStandardAnalysisResultsEEEENS_8FunctionEJEEES8_"
        "NS3_IS8_JEEEJEEEbNS_9StringRefESB_RNS_11PassManagerIT0_T1_JDpT2_EEE",
        false},
-      {"make_unique", "_ZSt11make_uniqueIN5clang23PrintPreprocessedActionEJEENSt8__detail9_"
-                      "MakeUniqIT_E15__single_objectEDpOT0_",
+      {"make_unique",
+       "_ZSt11make_uniqueIN5clang23PrintPreprocessedActionEJEENSt8__detail9_"
+       "MakeUniqIT_E15__single_objectEDpOT0_",
        true},
       {"operator+= of a class named ...Cycles", "_ZN4llvm3mca14ResourceCyclespLERKS1_", true},
   };
@@ -270,6 +269,21 @@ TEST_F(Demangling, PackExpansionsThatCouldSearchLongStayRaw) {
       EXPECT_EQ(ours, nullptr) << ours;
     }
   }
+}
+
+// The demangler gives up on this name only after its first 360 characters (__cxa_demangle gives
+// nothing): the frame line keeps those, since finding out would mean printing the rest.
+TEST_F(Demangling, ATextThatFailsOnlyAfterTheKeptPartIsKept) {
+  const char* name = "_Z3spyIJEEDTclspst1PIS0_IS_IS0_IioiiES1_ES2_ES3_Efp_EET_";
+  int status = 0;
+  EXPECT_EQ(abi::__cxa_demangle(name, nullptr, nullptr, &status), nullptr);
+  const char* ours = demangle_symbol_name(name);
+  ASSERT_NE(ours, nullptr);
+  EXPECT_EQ(strlen(ours), crash::kFrameLineFieldWidth);
+  EXPECT_EQ(
+      std::string(ours).rfind("decltype (((sizeof (P<P<spy<P<int, unsigned __int128, int, int>", 0),
+      0u)
+      << ours;
 }
 
 // Without a process context every frame prints as an address in no mapping.
