@@ -246,7 +246,7 @@ TEST_F(WholeCrash, LongNameOnASmallStack) {
 }
 
 // Names whose text doubles with every level of nesting (the 225 characters of the 30-level one
-// stand for 16 GB of text): the report keeps the first 360 characters of each and finishes like
+// stand for 18 GB of text): the report keeps the first 360 characters of each and finishes like
 // any other. Before, the handler stopped after "BACKTRACE:" and left no file. Where the
 // demangler would first search a pattern that large for its pack, the raw name is printed.
 TEST_F(WholeCrash, NamesThatStandForHugeTexts) {

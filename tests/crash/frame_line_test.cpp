@@ -193,7 +193,7 @@ TEST_F(Demangling, LongAndDeeplyNestedNamesMatchTheToolchainDemangler) {
 }
 
 // Names whose text doubles with every level of nesting (30 levels: the 225 characters of the
-// name stand for 16 GB of text) give the first 360 characters, and the demangler stops there:
+// name stand for 18 GB of text) give the first 360 characters, and the demangler stops there:
 // the whole text is never made, nor measured. Before, a report with such a name never finished.
 TEST_F(Demangling, NamesThatStandForHugeTextsGiveTheKeptBeginning) {
   const struct {
