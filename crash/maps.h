@@ -109,8 +109,24 @@ void get_backtrace_symbols_ptrace(const ptrace_context* context, const unwound_f
 void free_backtrace_symbols(frame_symbol* symbols, size_t count);
 int format_backtrace_line(unsigned frameNumber, const frame_symbol* symbol, char* buffer,
                           size_t bufferSize);
-// The text __cxa_demangle gives for `name`, in the storage; null when it gives none, or when the
-// storage cannot hold the text or the demangler's stack.
+// The text __cxa_demangle gives for `name`, in the storage, cut to the kFrameLineFieldWidth
+// characters a report's frame line keeps of it: the demangler stops there, so a name costs no
+// more than that part of its text, however long the whole would be (and a text the demangler
+// would give up on only further on is kept). Null when it gives no text, when the storage
+// cannot hold the text or the demangler's stack, and for a name whose pack expansions the
+// demangler might search far longer than it prints (frame_line.cpp).
 char* demangle_symbol_name(const char* name);
 
 }  // extern "C"
+
+namespace crash {
+
+// How much of the map and symbol texts a frame line of `bufferSize` bytes keeps.
+constexpr size_t frameLineFieldWidth(size_t bufferSize) {
+  return bufferSize >= 80 ? (bufferSize - 80) / 2 : 0;
+}
+// The report's frame lines, and the 360 characters of each text they keep.
+constexpr size_t kFrameLineSize = 800;
+constexpr size_t kFrameLineFieldWidth = frameLineFieldWidth(kFrameLineSize);
+
+}  // namespace crash

@@ -166,7 +166,7 @@ extern "C" unsigned printBacktrace(const ptrace_context* context, const char* ta
   if (count > kMaxFrames) count = kMaxFrames;
   get_backtrace_symbols_ptrace(context, frames, count, symbols);
   unsigned hash = 0;
-  char line[800];
+  char line[kFrameLineSize];
   for (size_t i = 0; i < count; ++i) {
     format_backtrace_line(static_cast<unsigned>(i), &symbols[i], line, sizeof line);
     if (strstr(line, libraryName) != nullptr) hash = q71strHashCat(hash, line);

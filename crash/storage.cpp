@@ -1,11 +1,84 @@
 #include "crash/storage.h"
 
 #include <sys/mman.h>
-#include <ucontext.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#define BC_ANNOTATE_STACK_SWITCH 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/common_interface_defs.h>
+#define BC_ANNOTATE_STACK_SWITCH 1
+#endif
+#endif
+
+// Runs in signal context. Calls function(argument) with the stack pointer at `top` (aligned to
+// 16 bytes) and puts the caller's stack pointer back when it returns. To its callers it is a plain
+// function: whatever the calling convention lets a callee change may change. The C library's
+// context functions would do the same, but Android's has none. The caller's stack pointer stays
+// in a callee-saved register, and the unwind tables say so, so that an unwinder can walk from the
+// new stack back onto the old one. Global but hidden, so that link-time optimisation may place it
+// and its caller in different partitions.
+extern "C" void bcCrashCallOnStack(void* argument, void (*function)(void*), char* top);
+
+#if defined(__arm__)
+// r0 = argument, r1 = function, r2 = top. The same instructions assemble as A32 and as Thumb-2,
+// in the instruction set the rest of this file is built for.
+#if defined(__thumb__)
+#define BC_ARM_MODE ".thumb\n.thumb_func\n"
+#else
+#define BC_ARM_MODE ".arm\n"
+#endif
+asm(".pushsection .text\n"
+    ".syntax unified\n"
+    ".balign 4\n"
+    ".globl bcCrashCallOnStack\n"
+    ".hidden bcCrashCallOnStack\n"
+    ".type bcCrashCallOnStack, %function\n" BC_ARM_MODE
+    "bcCrashCallOnStack:\n"
+    ".fnstart\n"
+    "push {r4, lr}\n"
+    ".save {r4, lr}\n"
+    "mov r4, sp\n"
+    ".movsp r4\n"
+    "mov sp, r2\n"
+    "blx r1\n"
+    "mov sp, r4\n"
+    "pop {r4, pc}\n"
+    ".fnend\n"
+    ".size bcCrashCallOnStack, .-bcCrashCallOnStack\n"
+    ".popsection\n");
+#undef BC_ARM_MODE
+#elif defined(__x86_64__)
+// rdi = argument, rsi = function, rdx = top: the host build's tests take the same path.
+asm(".pushsection .text\n"
+    ".balign 16\n"
+    ".globl bcCrashCallOnStack\n"
+    ".hidden bcCrashCallOnStack\n"
+    ".type bcCrashCallOnStack, @function\n"
+    "bcCrashCallOnStack:\n"
+    ".cfi_startproc\n"
+    "pushq %rbp\n"
+    ".cfi_def_cfa_offset 16\n"
+    ".cfi_offset %rbp, -16\n"
+    "movq %rsp, %rbp\n"
+    ".cfi_def_cfa_register %rbp\n"
+    "movq %rdx, %rsp\n"
+    "callq *%rsi\n"
+    "movq %rbp, %rsp\n"
+    "popq %rbp\n"
+    ".cfi_def_cfa %rsp, 8\n"
+    "retq\n"
+    ".cfi_endproc\n"
+    ".size bcCrashCallOnStack, .-bcCrashCallOnStack\n"
+    ".popsection\n");
+#else
+#error "the crash reporter's stack switch is written for 32-bit ARM and x86_64"
+#endif
 
 namespace crash {
 namespace {
@@ -28,15 +101,25 @@ char* claim(size_t bytes, size_t alignment) {
   return g_base + start;
 }
 
-// What the stack of runOnStorageStack runs (makecontext passes only int arguments). The region
-// serves one thread at a time, and so does this.
-struct StackJob {
+// What runs on the stack of runOnStorageStack. With AddressSanitizer the switch is announced to
+// it, so that it keeps apart the shadow of the two stacks (and a longjmp on the new one).
+struct StackCall {
   void (*function)(void*);
   void* argument;
+  const void* callerBottom;
+  size_t callerSize;
 };
-StackJob g_stackJob;
 
-void runStackJob() { g_stackJob.function(g_stackJob.argument); }
+void runStackCall(void* opaque) {
+  StackCall* call = static_cast<StackCall*>(opaque);
+#if defined(BC_ANNOTATE_STACK_SWITCH)
+  __sanitizer_finish_switch_fiber(nullptr, &call->callerBottom, &call->callerSize);
+#endif
+  call->function(call->argument);
+#if defined(BC_ANNOTATE_STACK_SWITCH)
+  __sanitizer_start_switch_fiber(nullptr, call->callerBottom, call->callerSize);
+#endif
+}
 
 }  // namespace
 
@@ -74,8 +157,7 @@ void releaseStorageFrom(const void* pointer) {
   g_used = static_cast<size_t>(p - g_base);
 }
 
-// Runs in signal context. The context functions are safe there (glibc documents them so): they
-// save and load registers and set the signal mask with one system call.
+// Runs in signal context.
 bool runOnStorageStack(size_t bytes, void (*function)(void*), void* argument) {
   const size_t page = g_pageSize;
   if (bytes > SIZE_MAX - 2 * page) return false;
@@ -87,20 +169,18 @@ bool runOnStorageStack(size_t bytes, void (*function)(void*), void* argument) {
     g_used = mark;
     return false;
   }
-  bool ran = false;
-  ucontext_t caller;
-  ucontext_t callee;
-  if (getcontext(&callee) == 0) {
-    callee.uc_stack.ss_sp = guard + page;
-    callee.uc_stack.ss_size = stackBytes;
-    callee.uc_link = &caller;
-    g_stackJob = {function, argument};
-    makecontext(&callee, runStackJob, 0);
-    ran = swapcontext(&caller, &callee) == 0;
-  }
+  StackCall call{function, argument, nullptr, 0};
+#if defined(BC_ANNOTATE_STACK_SWITCH)
+  void* fakeStack = nullptr;
+  __sanitizer_start_switch_fiber(&fakeStack, guard + page, stackBytes);
+#endif
+  bcCrashCallOnStack(&call, runStackCall, guard + page + stackBytes);
+#if defined(BC_ANNOTATE_STACK_SWITCH)
+  __sanitizer_finish_switch_fiber(fakeStack, nullptr, nullptr);
+#endif
   mprotect(guard, page, PROT_READ | PROT_WRITE);
   g_used = mark;
-  return ran;
+  return true;
 }
 
 // Runs in signal context.

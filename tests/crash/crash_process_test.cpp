@@ -21,6 +21,8 @@
 #include "crash/reporter.h"
 #include "crash_child.h"
 #include "crash_report.h"
+#include "deep_names.h"
+#include "deep_names_fixture.h"
 
 namespace {
 
@@ -90,6 +92,20 @@ class WholeCrash : public ::testing::Test {
     checkFrames(report);
     m_result = result;
     return report;
+  }
+  // The first frame of the one report of a child that ended in its SA_SIGINFO previous handler,
+  // with no allocation during the report.
+  Frame firstFrameOfTheReport(const ChildResult& result) {
+    EXPECT_TRUE(exitedWith(result, crashtest::kExitSigInfo)) << describe(result);
+    EXPECT_NE(result.log.find("allocations during report: 0\n"), std::string::npos)
+        << describe(result);
+    std::vector<Report> reports = parseReports(result.report);
+    EXPECT_EQ(reports.size(), 1u);
+    if (reports.empty() || reports[0].frames.empty()) {
+      ADD_FAILURE() << "no frame\n" << describe(result);
+      return {};
+    }
+    return reports[0].frames[0];
   }
   ChildResult m_result;
 };
@@ -223,19 +239,42 @@ TEST_F(WholeCrash, LongNameOnASmallStack) {
     };
     if (pthread_create(&thread, &attributes, crash, nullptr) == 0) pthread_join(thread, nullptr);
   });
-  ASSERT_TRUE(exitedWith(result, crashtest::kExitSigInfo)) << describe(result);
-  EXPECT_NE(result.log.find("allocations during report: 0\n"), std::string::npos)
-      << describe(result);
-  std::vector<Report> reports = parseReports(result.report);
-  ASSERT_EQ(reports.size(), 1u);
-  ASSERT_FALSE(reports[0].frames.empty());
-  const Frame& frame = reports[0].frames[0];
+  Frame frame = firstFrameOfTheReport(result);
   EXPECT_EQ(frame.map, programPath());
   std::vector<std::string> names = namesAt(programSymbols(), frame.relativePc);
   ASSERT_EQ(names.size(), 1u);
   EXPECT_EQ(names[0].rfind("(anonymous namespace)::deeplyTyped(int***", 0), 0u) << names[0];
   // An 800-byte frame line keeps the first 360 characters of a name.
   EXPECT_EQ(frame.symbol, names[0].substr(0, 360));
+}
+
+// Names whose text doubles with every level of nesting (the 225 characters of the 30-level one
+// stand for 18 GB of text): the report keeps the first 360 characters of each and finishes like
+// any other. Before, the handler stopped after "BACKTRACE:" and left no file. Where the
+// demangler would first search a pattern that large for its pack, the raw name is printed.
+TEST_F(WholeCrash, NamesThatStandForHugeTexts) {
+  auto kept = [](int depth) {
+    return ("crash(" + nestedPairsText(depth, 400) + "*)").substr(0, 360);
+  };
+  Dl_info pack{};
+  ASSERT_NE(dladdr(bcPackExpansionFunction(), &pack), 0);
+  ASSERT_NE(pack.dli_sname, nullptr);
+  const struct {
+    const char* what;
+    void (*crash)();
+    std::string symbol;
+  } cases[] = {
+      {"30 levels", [] { bcCrashWithNestedPairs(30); }, kept(30)},
+      {"60 levels", [] { bcCrashWithNestedPairs(60); }, kept(60)},
+      {"130 levels", [] { bcCrashWithNestedPairs(130); }, kept(130)},
+      {"an expansion of 30 levels", bcCrashInPackExpansion, pack.dli_sname},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Frame frame = firstFrameOfTheReport(runChild(c.crash));
+    EXPECT_EQ(frame.map, pack.dli_fname);
+    EXPECT_EQ(frame.symbol, c.symbol);
+  }
 }
 
 // pc 0: the first frame is in no mapping, the next is the caller, found through lr.

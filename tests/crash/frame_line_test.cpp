@@ -8,9 +8,13 @@
 #include <string>
 
 #include "crash/maps.h"
+#include "deep_names.h"
 #include "support.h"
 
 namespace {
+
+using crashtest::nestedPairsText;
+using crashtest::nestedPairsType;
 
 // The line as the formatter's pattern prints it with snprintf.
 std::string referenceLine(unsigned n, const frame_symbol& s, size_t size) {
@@ -90,7 +94,14 @@ TEST(FrameLine, CutsMapAndSymbolTextToTheFieldWidth) {
 
 class Demangling : public crashtest::StorageTest {};
 
-// Our text for `name` is the one __cxa_demangle gives, and null where it gives none.
+std::string repeat(const std::string& text, size_t times) {
+  std::string result;
+  for (size_t i = 0; i < times; ++i) result += text;
+  return result;
+}
+
+// Our text for `name` is what a frame line keeps of the one __cxa_demangle gives (its first 360
+// characters), and null where it gives none.
 void expectTheToolchainText(const char* name, const char* ours) {
   int status = 0;
   char* reference = abi::__cxa_demangle(name, nullptr, nullptr, &status);
@@ -99,7 +110,7 @@ void expectTheToolchainText(const char* name, const char* ours) {
   } else if (ours == nullptr) {
     ADD_FAILURE() << "not demangled";
   } else {
-    EXPECT_STREQ(ours, reference);
+    EXPECT_EQ(ours, std::string(reference).substr(0, crash::kFrameLineFieldWidth));
   }
   free(reference);
 }
@@ -128,12 +139,6 @@ TEST_F(Demangling, MatchesTheToolchainDemangler) {
   // Longer than the 1,024 characters the toolchain's demangler accepts.
   std::string tooLong = "_Z1024" + std::string(1024, 'x') + "v";
   EXPECT_EQ(demangle_symbol_name(tooLong.c_str()), nullptr);
-}
-
-std::string repeat(const std::string& text, size_t times) {
-  std::string result;
-  for (size_t i = 0; i < times; ++i) result += text;
-  return result;
 }
 
 // "_Z<n><n letters>v", a function without arguments whose name makes the whole `length` long.
@@ -185,6 +190,100 @@ TEST_F(Demangling, LongAndDeeplyNestedNamesMatchTheToolchainDemangler) {
     onSmallStack([&] { ours = demangle_symbol_name(c.name.c_str()); });
     expectTheToolchainText(c.name.c_str(), ours);
   }
+}
+
+// Names whose text doubles with every level of nesting (30 levels: the 225 characters of the
+// name stand for 18 GB of text) give the first 360 characters, and the demangler stops there:
+// the whole text is never made, nor measured. Before, a report with such a name never finished.
+TEST_F(Demangling, NamesThatStandForHugeTextsGiveTheKeptBeginning) {
+  const struct {
+    const char* what;
+    int depth;
+  } cases[] = {{"3 levels, shorter than the cut", 3},
+               {"6 levels, just over it", 6},
+               {"30 levels", 30},
+               {"60 levels", 60},
+               {"130 levels (a name of 1,000 characters)", 130}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string name = "_Z5crashP" + nestedPairsType(c.depth);
+    ASSERT_LE(name.size(), 1024u);
+    std::string text = "crash(" + nestedPairsText(c.depth, 400) + "*)";
+    const char* ours = nullptr;
+    onSmallStack([&] { ours = demangle_symbol_name(name.c_str()); });
+    ASSERT_NE(ours, nullptr);
+    EXPECT_EQ(ours, text.substr(0, crash::kFrameLineFieldWidth));
+    if (c.depth <= 6) expectTheToolchainText(name.c_str(), ours);
+  }
+}
+
+// A pack expansion makes the demangler search its whole pattern before printing any of it. Where
+// that search could be long (a pattern of nested pairs), or cannot be told short, the name stays
+// raw; elsewhere, among names as big as real libraries have, the text is the toolchain's.
+TEST_F(Demangling, PackExpansionsThatCouldSearchLongStayRaw) {
+  const struct {
+    const char* what;
+    std::string name;
+    bool demangled;
+  } cases[] = {
+      // A pattern without a pack: the search walks all of it.
+      {"an expansion of 3 levels", "_Z5crashDp" + nestedPairsType(3), true},
+      {"an expansion of 30 levels", "_Z5crashDp" + nestedPairsType(30), false},
+      {"an expansion of 60 levels", "_Z5crashDp" + nestedPairsType(60), false},
+      // decltype(g2((sizeof(P<...>*) + x)...)): an expansion in an expression.
+      {"an expression expansion of 3 levels",
+       "_Z3spyIJiEEDTcl2g2spplstP" + nestedPairsType(3, 1) + "fp_EEDpT_", true},
+      {"an expression expansion of 40 levels",
+       "_Z3spyIJiEEDTcl2g2spplstP" + nestedPairsType(40, 1) + "fp_EEDpT_", false},
+      // A postfix ++ holds its operand twice: a chain of them doubles the search at each link.
+      {"an expansion of 3 postfix ++", "_Z3spyIJEEDTclsp" + repeat("pp", 3) + "fp_EEDpT_", true},
+      {"an expansion of 40 postfix ++", "_Z3spyIJEEDTclsp" + repeat("pp", 40) + "fp_EEDpT_", false},
+      // From the toolchain's own libraries: many substitutions, and "sp" in a name. The one with
+      // an empty pack stays raw: the check prints no expansion of an empty pack.
+      {"a hash table's emplace",
+       "_ZNSt10_HashtableISt4pairIPKN4llvm12DILocalScopeEPKNS1_10DILocationEES0_IKS8_NS1_"
+       "12LexicalScopeEESaISB_ENSt8__detail10_Select1stESt8equal_toIS8_ENS1_9pair_hashIS4_S7_"
+       "EENSD_18_Mod_range_hashingENSD_20_Default_ranged_hashENSD_20_Prime_rehash_policyENSD_"
+       "17_Hashtable_traitsILb1ELb0ELb1EEEE10_M_emplaceIJRKSt21piecewise_construct_tSt5tupleIJ"
+       "RS8_EEST_IJRPSA_RS4_RS7_ObEEEEES0_INSD_14_Node_iteratorISB_Lb0ELb1EEEbESt17integral_"
+       "constantIbLb1EEDpOT_",
+       true},
+      {"an empty pack",
+       "_ZN4llvm26parseAnalysisUtilityPassesIN5polly31OwningInnerAnalysisManagerProxyINS_"
+       "15AnalysisManagerINS1_4ScopEJRNS1_27ScopStandardAnalysisResultsEEEENS_8FunctionEJEEES8_"
+       "NS3_IS8_JEEEJEEEbNS_9StringRefESB_RNS_11PassManagerIT0_T1_JDpT2_EEE",
+       false},
+      {"make_unique",
+       "_ZSt11make_uniqueIN5clang23PrintPreprocessedActionEJEENSt8__detail9_"
+       "MakeUniqIT_E15__single_objectEDpOT0_",
+       true},
+      {"operator+= of a class named ...Cycles", "_ZN4llvm3mca14ResourceCyclespLERKS1_", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const char* ours = nullptr;
+    onSmallStack([&] { ours = demangle_symbol_name(c.name.c_str()); });
+    if (c.demangled) {
+      expectTheToolchainText(c.name.c_str(), ours);
+    } else {
+      EXPECT_EQ(ours, nullptr) << ours;
+    }
+  }
+}
+
+// The demangler gives up on this name only after its first 360 characters (__cxa_demangle gives
+// nothing): the frame line keeps those, since finding out would mean printing the rest.
+TEST_F(Demangling, ATextThatFailsOnlyAfterTheKeptPartIsKept) {
+  const char* name = "_Z3spyIJEEDTclspst1PIS0_IS_IS0_IioiiES1_ES2_ES3_Efp_EET_";
+  int status = 0;
+  EXPECT_EQ(abi::__cxa_demangle(name, nullptr, nullptr, &status), nullptr);
+  const char* ours = demangle_symbol_name(name);
+  ASSERT_NE(ours, nullptr);
+  EXPECT_EQ(strlen(ours), crash::kFrameLineFieldWidth);
+  EXPECT_EQ(
+      std::string(ours).rfind("decltype (((sizeof (P<P<spy<P<int, unsigned __int128, int, int>", 0),
+      0u)
+      << ours;
 }
 
 // Without a process context every frame prints as an address in no mapping.

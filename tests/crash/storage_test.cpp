@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <unwind.h>
 
 #include <cstdint>
 
@@ -32,6 +33,36 @@ TEST_F(StorageStack, RunsOnAStackFromTheRegionAndGivesItBack) {
   EXPECT_FALSE(crash::runOnStorageStack(SIZE_MAX / 2, noteFrame, &untouched));
   EXPECT_EQ(untouched, 0u);
   EXPECT_EQ(crash::allocateStorage(1), next);
+}
+
+// The toolchain's unwinder, from a function on the stack: the return addresses it finds.
+struct Walk {
+  uintptr_t pcs[64];
+  int count;
+};
+
+_Unwind_Reason_Code notePc(_Unwind_Context* context, void* opaque) {
+  Walk* walk = static_cast<Walk*>(opaque);
+  if (walk->count == 64) return _URC_END_OF_STACK;
+  walk->pcs[walk->count++] = _Unwind_GetIP(context);
+  return _URC_NO_REASON;
+}
+
+void walkTheStack(void* walk) { _Unwind_Backtrace(notePc, walk); }
+
+__attribute__((noinline)) void switchAndWalk(Walk* walk) {
+  ASSERT_TRUE(crash::runOnStorageStack(64 * 1024, walkTheStack, walk));
+}
+
+// The unwind tables of the switch lead from the new stack back to the caller's frames, so that
+// a fault on the new stack can be traced to the report that ran it.
+TEST_F(StorageStack, UnwindsBackOntoTheCallersStack) {
+  Walk walk{};
+  switchAndWalk(&walk);
+  const uintptr_t caller = reinterpret_cast<uintptr_t>(&switchAndWalk) & ~uintptr_t{1};
+  bool found = false;
+  for (int i = 0; i < walk.count; ++i) found |= walk.pcs[i] > caller && walk.pcs[i] < caller + 512;
+  EXPECT_TRUE(found) << walk.count << " frames, none in the caller";
 }
 
 // Writes down to 32 KiB below the function's frame.
