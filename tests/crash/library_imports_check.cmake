@@ -22,9 +22,10 @@ set(aliases
   "__sigsetjmp=sigsetjmp"      # the sigsetjmp macro
   "__longjmp_chk=longjmp")     # longjmp and siglongjmp under _FORTIFY_SOURCE
 # Not the C library's: the C++ runtime and everything else mangled (the engine's interface
-# among it), the compiler's helpers and unwinder, the weak hooks of the start files, the JVM.
+# among it), the engine's C interface (its allocator, which its headers call inline), the
+# compiler's helpers and unwinder, the weak hooks of the start files, the JVM.
 set(elsewhere
-  "^_Z" "^__cxa_" "^__gxx_personality_" "^__dynamic_cast$"
+  "^_Z" "^__cxa_" "^__gxx_personality_" "^__dynamic_cast$" "^moz_" "^JS_"
   "^__aeabi_" "^__gnu_" "^_Unwind_" "^__gcc_personality_v0$" "^__[a-z]+[sdt]i[0-9]$"
   "^_ITM_(de)?registerTMCloneTable$" "^__gmon_start__$"
   "^JNI_" "^JVM_")
