@@ -27,11 +27,12 @@ endfunction()
 
 # One object library per folder, linked into the shared library.
 #   bc_folder_library(name [USES_ENGINE] SOURCES ... [LIBS ...])
-# Every symbol is hidden, inline functions and template copies too: the library exports only
-# the declarations marked BC_EXPORT (and JNI's JNIEXPORT), its named interface, which
-# tests/library/exports.txt lists and the export test checks. Calls inside the library then bind
-# directly, and no copy of a standard-library template or static object is shared with other
-# libraries of the process.
+# Every symbol is hidden, inline functions too: the library exports only the declarations marked
+# BC_EXPORT (and JNI's JNIEXPORT), its named interface, which tests/library/exports.txt lists and
+# the export test checks. Calls inside the library bind directly, those into its exported
+# interface too (the library links with -Bsymbolic-functions): nothing interposes them, and
+# every host call crosses a few (natives, facade, JNI members), which link-time optimisation may
+# then fold together.
 set(BC_EXPORT_DEFINITION "BC_EXPORT=__attribute__((visibility(\"default\")))")
 function(bc_folder_library name)
   cmake_parse_arguments(ARG "USES_ENGINE" "" "SOURCES;LIBS" ${ARGN})
@@ -40,6 +41,7 @@ function(bc_folder_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden
                                            VISIBILITY_INLINES_HIDDEN ON)
+  target_compile_options(${name} PRIVATE -fno-semantic-interposition)
   target_compile_definitions(${name} PUBLIC "${BC_EXPORT_DEFINITION}")
   if(ARG_USES_ENGINE)
     bc_warnings(${name} USES_ENGINE)
