@@ -88,11 +88,12 @@ endfunction()
 # lives in a shared library of its own, `name`_code, beside the library's internals, and the JVM
 # loads that one as the library (bc_jvm_run): the program's code, the native methods that Java
 # calls and the VM that the load entry stores then share one copy of the library's state. The
-# program `name` only loads it (tests/support/main_in_library.cpp). Include directories and
-# definitions given to `name` reach the code.
-#   bc_library_program(name SOURCES ... [LIBS ...] [USES_ENGINE])
+# program `name` only loads it (tests/support/main_in_library.cpp), and holds PROGRAM_LIBS: a
+# program's own operator new must be there, ahead of every library (the sanitizers' too).
+# Include directories and definitions given to `name` reach the code.
+#   bc_library_program(name SOURCES ... [LIBS ...] [PROGRAM_LIBS ...] [USES_ENGINE])
 function(bc_library_program name)
-  cmake_parse_arguments(ARG "USES_ENGINE" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "USES_ENGINE" "" "SOURCES;LIBS;PROGRAM_LIBS" ${ARGN})
   set(code ${name}_code)
   add_library(${code} SHARED ${ARG_SOURCES})
   target_include_directories(${code} PRIVATE "${PROJECT_SOURCE_DIR}"
@@ -103,7 +104,7 @@ function(bc_library_program name)
     LIBRARY_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
     BUILD_RPATH "${BC_TEST_JAVA_HOME}/lib/server")
   add_executable(${name} "${PROJECT_SOURCE_DIR}/tests/support/main_in_library.cpp")
-  target_link_libraries(${name} PRIVATE ${code})
+  target_link_libraries(${name} PRIVATE ${ARG_PROGRAM_LIBS} ${code})
   set_target_properties(${name} PROPERTIES BUILD_RPATH "${BC_TEST_JAVA_HOME}/lib/server")
   if(ARG_USES_ENGINE)
     bc_warnings(${code} USES_ENGINE)
@@ -114,16 +115,17 @@ endfunction()
 
 # A GoogleTest program that runs inside a JVM (tests/support/jvm.h), as bc_library_program makes
 # it. Register each class path it runs with through bc_jvm_run.
-#   bc_jvm_test(name SOURCES ... [LIBS ...] [USES_ENGINE])
+#   bc_jvm_test(name SOURCES ... [LIBS ...] [PROGRAM_LIBS ...] [USES_ENGINE])
 function(bc_jvm_test name)
-  cmake_parse_arguments(ARG "USES_ENGINE" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "USES_ENGINE" "" "SOURCES;LIBS;PROGRAM_LIBS" ${ARGN})
   set(engine)
   if(ARG_USES_ENGINE)
     set(engine USES_ENGINE)
   endif()
   bc_library_program(${name} ${engine}
     SOURCES ${ARG_SOURCES} "${PROJECT_SOURCE_DIR}/tests/support/gtest_main.cpp"
-    LIBS ${ARG_LIBS} GTest::gtest GTest::gmock)
+    LIBS ${ARG_LIBS} GTest::gtest GTest::gmock
+    PROGRAM_LIBS ${ARG_PROGRAM_LIBS})
 endfunction()
 
 # Runs a bc_jvm_test program's tests (those FILTER selects) with HOST as the class path. The JVM's

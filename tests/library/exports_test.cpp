@@ -89,14 +89,6 @@ std::string classOf(const std::string& name, const std::vector<std::string>& cla
   return "";
 }
 
-// What an instrumented build adds of its own: the sanitizers' hooks.
-bool isSanitizerName(const std::string& name) {
-  for (const char* prefix : {"__asan", "__odr_asan", "__ubsan", "__sanitizer"}) {
-    if (name.rfind(prefix, 0) == 0) return true;
-  }
-  return false;
-}
-
 class LibraryExports : public ::testing::Test {
  protected:
   const std::vector<Symbol> m_symbols = librarySymbols();
@@ -108,7 +100,7 @@ TEST_F(LibraryExports, OnlyTheInterface) {
   std::vector<std::string> unnamed;
   for (const Symbol& symbol : m_symbols) {
     if (m_expected.names.count(symbol.name) == 0 &&
-        classOf(symbol.name, m_expected.classes).empty() && !isSanitizerName(symbol.name)) {
+        classOf(symbol.name, m_expected.classes).empty()) {
       unnamed.push_back(symbol.name);
     }
   }
