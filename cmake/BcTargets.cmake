@@ -25,6 +25,9 @@ function(bc_warnings target)
   endif()
 endfunction()
 
+# What marks a declaration of the library's exported interface.
+set(BC_EXPORT_DEFINITION "BC_EXPORT=__attribute__((visibility(\"default\")))")
+
 # One object library per folder, linked into the shared library.
 #   bc_folder_library(name [USES_ENGINE] SOURCES ... [LIBS ...])
 # Every symbol is hidden, inline functions too: the library exports only the declarations marked
@@ -33,7 +36,6 @@ endfunction()
 # interface too (the library links with -Bsymbolic-functions): nothing interposes them, and
 # every host call crosses a few (natives, facade, JNI members), which link-time optimisation may
 # then fold together.
-set(BC_EXPORT_DEFINITION "BC_EXPORT=__attribute__((visibility(\"default\")))")
 function(bc_folder_library name)
   cmake_parse_arguments(ARG "USES_ENGINE" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} OBJECT ${ARG_SOURCES})
@@ -50,14 +52,6 @@ function(bc_folder_library name)
   endif()
   target_link_libraries(${BC_LIBRARY_NAME} PRIVATE ${name})
   set_property(GLOBAL APPEND PROPERTY BC_LIBRARY_PARTS ${name})
-endfunction()
-
-# Links the folder libraries' objects into `target` itself, for programs that reach the
-# library's internals: the shared library exports only its named interface. (An object library
-# gives its objects only to a target that names it.)
-function(bc_link_library_parts target)
-  get_property(parts GLOBAL PROPERTY BC_LIBRARY_PARTS)
-  target_link_libraries(${target} PRIVATE ${parts})
 endfunction()
 
 # A GoogleTest program. Each test runs in its own process (one JVM per process for JVM tests).
