@@ -94,6 +94,8 @@ function(bc_library_program name)
                              $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
   target_compile_definitions(${code} PRIVATE $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
   target_link_libraries(${code} PRIVATE bc_test_jvm bc_library_internals ${ARG_LIBS})
+  # The library's calls into its exported interface bind inside it, as in the library itself.
+  target_link_options(${code} PRIVATE -Wl,-Bsymbolic-functions)
   set_target_properties(${code} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
     BUILD_RPATH "${BC_TEST_JAVA_HOME}/lib/server")
