@@ -5,7 +5,7 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "arm" AND benchmark_FOUND)
   add_executable(bench_crash crash_bench.cpp)
   target_include_directories(bench_crash PRIVATE "${PROJECT_SOURCE_DIR}")
   target_link_libraries(bench_crash PRIVATE ${BC_LIBRARY_NAME} bc::jni bc::mozjs
-                        bc_platform_android_headers benchmark::benchmark)
+                        bc_platform_android benchmark::benchmark)
   target_compile_definitions(bench_crash PRIVATE
     "BC_BENCH_ELF_FILE=\"${CMAKE_BINARY_DIR}/tests/crash/libfixture.so\""
     "BC_BENCH_JVM_FILE=\"${BC_JVM_LIBRARY}\"")

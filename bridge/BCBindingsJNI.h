@@ -13,7 +13,7 @@
 #include "bridge/host_operations.h"
 #include "bridge/host_types.h"
 
-class BCBindingsJNI {
+class BC_EXPORT BCBindingsJNI {
  public:
   // Stores the VM; the load entry calls it once, before any other member runs.
   static void setJavaVM(JavaVM* vm);

@@ -11,7 +11,7 @@
 
 class MTRand;
 
-class BramblecoveBindingsC {
+class BC_EXPORT BramblecoveBindingsC {
  public:
   BramblecoveBindingsC() = default;
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-class MTRand {
+class BC_EXPORT MTRand {
  public:
   static constexpr int N = 624;
   static constexpr int M = 397;

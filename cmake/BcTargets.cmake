@@ -25,19 +25,33 @@ function(bc_warnings target)
   endif()
 endfunction()
 
+# What marks a declaration of the library's exported interface.
+set(BC_EXPORT_DEFINITION "BC_EXPORT=__attribute__((visibility(\"default\")))")
+
 # One object library per folder, linked into the shared library.
 #   bc_folder_library(name [USES_ENGINE] SOURCES ... [LIBS ...])
+# Every symbol is hidden, inline functions too: the library exports only the declarations marked
+# BC_EXPORT (and JNI's JNIEXPORT), its named interface, which tests/library/exports.txt lists and
+# the export test checks. Calls inside the library bind directly, those into its exported
+# interface too (the library links with -Bsymbolic-functions): nothing interposes them, and
+# every host call crosses a few (natives, facade, JNI members), which link-time optimisation may
+# then fold together.
 function(bc_folder_library name)
   cmake_parse_arguments(ARG "USES_ENGINE" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} OBJECT ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden
+                                           VISIBILITY_INLINES_HIDDEN ON)
+  target_compile_options(${name} PRIVATE -fno-semantic-interposition)
+  target_compile_definitions(${name} PUBLIC "${BC_EXPORT_DEFINITION}")
   if(ARG_USES_ENGINE)
     bc_warnings(${name} USES_ENGINE)
   else()
     bc_warnings(${name})
   endif()
   target_link_libraries(${BC_LIBRARY_NAME} PRIVATE ${name})
+  set_property(GLOBAL APPEND PROPERTY BC_LIBRARY_PARTS ${name})
 endfunction()
 
 # A GoogleTest program. Each test runs in its own process (one JVM per process for JVM tests).
@@ -64,21 +78,50 @@ function(bc_test name)
   endif()
 endfunction()
 
-# A GoogleTest program that runs inside a JVM (tests/support/jvm.h). Register each class path it
-# runs with through bc_jvm_run.
-#   bc_jvm_test(name SOURCES ... [LIBS ...] [USES_ENGINE])
-function(bc_jvm_test name)
-  cmake_parse_arguments(ARG "USES_ENGINE" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
-  target_link_libraries(${name} PRIVATE bc_test_jvm ${BC_LIBRARY_NAME} ${ARG_LIBS}
-                        GTest::gtest_main GTest::gmock)
+# A program in a JVM that reaches the library's internals. Its code (SOURCES, with its main)
+# lives in a shared library of its own, `name`_code, beside the library's internals, and the JVM
+# loads that one as the library (bc_jvm_run): the program's code, the native methods that Java
+# calls and the VM that the load entry stores then share one copy of the library's state. The
+# program `name` only loads it (tests/support/main_in_library.cpp), and holds PROGRAM_LIBS: a
+# program's own operator new must be there, ahead of every library (the sanitizers' too).
+# Include directories and definitions given to `name` reach the code.
+#   bc_library_program(name SOURCES ... [LIBS ...] [PROGRAM_LIBS ...] [USES_ENGINE])
+function(bc_library_program name)
+  cmake_parse_arguments(ARG "USES_ENGINE" "" "SOURCES;LIBS;PROGRAM_LIBS" ${ARGN})
+  set(code ${name}_code)
+  add_library(${code} SHARED ${ARG_SOURCES})
+  target_include_directories(${code} PRIVATE "${PROJECT_SOURCE_DIR}"
+                             $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
+  target_compile_definitions(${code} PRIVATE $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
+  target_link_libraries(${code} PRIVATE bc_test_jvm bc_library_internals ${ARG_LIBS})
+  # The library's calls into its exported interface bind inside it, as in the library itself.
+  target_link_options(${code} PRIVATE -Wl,-Bsymbolic-functions)
+  set_target_properties(${code} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+    BUILD_RPATH "${BC_TEST_JAVA_HOME}/lib/server")
+  add_executable(${name} "${PROJECT_SOURCE_DIR}/tests/support/main_in_library.cpp")
+  target_link_libraries(${name} PRIVATE ${ARG_PROGRAM_LIBS} ${code})
   set_target_properties(${name} PROPERTIES BUILD_RPATH "${BC_TEST_JAVA_HOME}/lib/server")
   if(ARG_USES_ENGINE)
-    bc_warnings(${name} USES_ENGINE)
+    bc_warnings(${code} USES_ENGINE)
   else()
-    bc_warnings(${name})
+    bc_warnings(${code})
   endif()
+endfunction()
+
+# A GoogleTest program that runs inside a JVM (tests/support/jvm.h), as bc_library_program makes
+# it. Register each class path it runs with through bc_jvm_run.
+#   bc_jvm_test(name SOURCES ... [LIBS ...] [PROGRAM_LIBS ...] [USES_ENGINE])
+function(bc_jvm_test name)
+  cmake_parse_arguments(ARG "USES_ENGINE" "" "SOURCES;LIBS;PROGRAM_LIBS" ${ARGN})
+  set(engine)
+  if(ARG_USES_ENGINE)
+    set(engine USES_ENGINE)
+  endif()
+  bc_library_program(${name} ${engine}
+    SOURCES ${ARG_SOURCES} "${PROJECT_SOURCE_DIR}/tests/support/gtest_main.cpp"
+    LIBS ${ARG_LIBS} GTest::gtest GTest::gmock
+    PROGRAM_LIBS ${ARG_PROGRAM_LIBS})
 endfunction()
 
 # Runs a bc_jvm_test program's tests (those FILTER selects) with HOST as the class path. The JVM's
@@ -92,7 +135,7 @@ function(bc_jvm_run program)
     set(ARG_FILTER "*")
   endif()
   set(config "${CMAKE_CURRENT_BINARY_DIR}/${program}${ARG_SUFFIX}.jvm")
-  set(content "classpath=${ARG_HOST}\nlibrary=${BC_LIBRARY_PATH}\n")
+  set(content "classpath=${ARG_HOST}\nlibrary=$<TARGET_FILE:${program}_code>\n")
   foreach(option IN LISTS ARG_JVM_OPTIONS)
     string(APPEND content "option=${option}\n")
   endforeach()

@@ -27,9 +27,9 @@ struct symbol_table {
   size_t num_symbols;
 };
 
-symbol_table* load_symbol_table(const char* path);
-void free_symbol_table(symbol_table* table);
-const elf_symbol* find_symbol(const symbol_table* table, uintptr_t relativeAddress);
+BC_EXPORT symbol_table* load_symbol_table(const char* path);
+BC_EXPORT void free_symbol_table(symbol_table* table);
+BC_EXPORT const elf_symbol* find_symbol(const symbol_table* table, uintptr_t relativeAddress);
 
 }  // extern "C"
 
@@ -66,11 +66,11 @@ struct ptrace_context {
   map_region* map_info_list;
 };
 
-map_region* load_map_info_list(pid_t pid);
-void free_map_info_list(map_region* list);
-ptrace_context* load_ptrace_context(pid_t pid);
-void free_ptrace_context(ptrace_context* context);
-const map_region* find_map_info(const map_region* list, uintptr_t address);
+BC_EXPORT map_region* load_map_info_list(pid_t pid);
+BC_EXPORT void free_map_info_list(map_region* list);
+BC_EXPORT ptrace_context* load_ptrace_context(pid_t pid);
+BC_EXPORT void free_ptrace_context(ptrace_context* context);
+BC_EXPORT const map_region* find_map_info(const map_region* list, uintptr_t address);
 
 }  // extern "C"
 
@@ -101,21 +101,22 @@ struct frame_symbol {
   char* demangled_name;
 };
 
-void find_symbol_ptrace(const ptrace_context* context, uintptr_t address,
-                        const map_region** outRegion, const elf_symbol** outSymbol);
-void get_backtrace_symbol(const ptrace_context* context, uintptr_t pc, frame_symbol* out);
-void get_backtrace_symbols_ptrace(const ptrace_context* context, const unwound_frame* frames,
-                                  size_t count, frame_symbol* out);
-void free_backtrace_symbols(frame_symbol* symbols, size_t count);
-int format_backtrace_line(unsigned frameNumber, const frame_symbol* symbol, char* buffer,
-                          size_t bufferSize);
+BC_EXPORT void find_symbol_ptrace(const ptrace_context* context, uintptr_t address,
+                                  const map_region** outRegion, const elf_symbol** outSymbol);
+BC_EXPORT void get_backtrace_symbol(const ptrace_context* context, uintptr_t pc, frame_symbol* out);
+BC_EXPORT void get_backtrace_symbols_ptrace(const ptrace_context* context,
+                                            const unwound_frame* frames, size_t count,
+                                            frame_symbol* out);
+BC_EXPORT void free_backtrace_symbols(frame_symbol* symbols, size_t count);
+BC_EXPORT int format_backtrace_line(unsigned frameNumber, const frame_symbol* symbol, char* buffer,
+                                    size_t bufferSize);
 // The text __cxa_demangle gives for `name`, in the storage, cut to the kFrameLineFieldWidth
 // characters a report's frame line keeps of it: the demangler stops there, so a name costs no
 // more than that part of its text, however long the whole would be (and a text the demangler
 // would give up on only further on is kept). Null when it gives no text, when the storage
 // cannot hold the text or the demangler's stack, and for a name whose pack expansions the
 // demangler might search far longer than it prints (frame_line.cpp).
-char* demangle_symbol_name(const char* name);
+BC_EXPORT char* demangle_symbol_name(const char* name);
 
 }  // extern "C"
 

@@ -16,7 +16,7 @@ extern "C" {
 // Runs in signal context.
 const char* signalName(int signal);
 const char* signalCodeName(int signal, int code);
-unsigned q71strHashCat(unsigned hash, const char* text);
+BC_EXPORT unsigned q71strHashCat(unsigned hash, const char* text);
 void dumpThreadInfo(const char* tag, int pid, int tid);
 unsigned printBacktrace(const ptrace_context* context, const char* tag, const char* libraryName,
                         const unwound_frame* frames, size_t count);
@@ -25,13 +25,13 @@ void HandleCrash(unsigned crashHash);
 #if defined(__arm__)
 // Set-up. No C++ exception may reach the JVM, and none can arise: below these are only C
 // interfaces (the system, JNI's function table, the log) and the reporter's own noexcept set-up.
-void setupCrashReporting(JNIEnv* env, jobject object, jstring crashDirectory) noexcept;
+BC_EXPORT void setupCrashReporting(JNIEnv* env, jobject object, jstring crashDirectory) noexcept;
 JNIEXPORT void JNICALL Java_com_tovik_pellmora_app_PBCApplication_setupNativeCrashDetection(
     JNIEnv* env, jobject object, jstring crashDirectory) noexcept;
 // Runs in signal context.
 void crashSignalHandler(int signal, siginfo_t* info, void* context);
-unsigned AndroidPrintSignalStack(const char* tag, const char* libraryName, int signal,
-                                 siginfo_t* info, void* context);
+BC_EXPORT unsigned AndroidPrintSignalStack(const char* tag, const char* libraryName, int signal,
+                                           siginfo_t* info, void* context);
 
 // The call-stack exports (crash/callstack_arm.cpp).
 int backtrace(unsigned* frames, int skip, int max);
@@ -44,7 +44,7 @@ extern struct sigaction previousSignalActions[32];
 
 #if defined(__arm__)
 namespace Q71::Core {
-int PlatformCallstackGetCurrent(unsigned int* frames, unsigned int max);
+BC_EXPORT int PlatformCallstackGetCurrent(unsigned int* frames, unsigned int max);
 }  // namespace Q71::Core
 #endif
 

@@ -27,13 +27,14 @@ struct unwind_byte_stream {
 #if defined(__arm__)
 // Unwinds from the registers saved in a Linux ARM signal context (ucontext_t*). Stores at most
 // maxDepth frames after skipping the first ignoreDepth; returns the number stored.
-size_t unwind_backtrace_signal_arch(void* signalContext, unwound_frame* frames, size_t ignoreDepth,
-                                    size_t maxDepth);
+BC_EXPORT size_t unwind_backtrace_signal_arch(void* signalContext, unwound_frame* frames,
+                                              size_t ignoreDepth, size_t maxDepth);
 #endif
 
-uintptr_t rewind_pc_arch(uintptr_t returnAddress);
-unwound_frame* add_backtrace_entry(uintptr_t pc, unwound_frame* frames, size_t ignoreDepth,
-                                   size_t maxDepth, size_t* ignoredFrames, size_t* returnedFrames);
+BC_EXPORT uintptr_t rewind_pc_arch(uintptr_t returnAddress);
+BC_EXPORT unwound_frame* add_backtrace_entry(uintptr_t pc, unwound_frame* frames,
+                                             size_t ignoreDepth, size_t maxDepth,
+                                             size_t* ignoredFrames, size_t* returnedFrames);
 bool peek_word(uintptr_t address, uint32_t* out);
 bool peek_half_word(uintptr_t address, uint16_t* out);
 bool next_unwind_byte(unwind_byte_stream* stream, uint8_t* out);

@@ -13,42 +13,45 @@ namespace vantorel {
 
 // One-time set-up from the activity; later calls change nothing. A null VM or activity, or a
 // thread that cannot get an environment, leaves everything unset for a later call.
-void onCreate(JavaVM* vm, jobject activity);
+BC_EXPORT void onCreate(JavaVM* vm, jobject activity);
 // Makes `activity` the current activity (no change when it is that already).
-void onResume(jobject activity);
+BC_EXPORT void onResume(jobject activity);
 // Drops the current activity when it is `activity`.
-void onDestroy(jobject activity);
+BC_EXPORT void onDestroy(jobject activity);
 
 // The calling thread's environment, attaching the thread if it is not attached; a thread
 // attached here is detached when it exits. Null before `onCreate` and when the attach fails.
-JNIEnv* getJNIEnv();
+BC_EXPORT JNIEnv* getJNIEnv();
 
 // The stored global references; the caller gets no reference of its own.
-jobject getApplication();
-jobject getActivity();
-jobject getClassLoader();
+BC_EXPORT jobject getApplication();
+BC_EXPORT jobject getActivity();
+BC_EXPORT jobject getClassLoader();
 
 // A new global reference to `obj`; the local reference `obj` is deleted.
-jobject localToGlobal(JNIEnv* env, jobject obj);
+BC_EXPORT jobject localToGlobal(JNIEnv* env, jobject obj);
 
 // True when a Java exception was pending: it is described and cleared, and the message logged.
-bool checkException(JNIEnv* env, const char* format, ...) __attribute__((format(printf, 2, 3)));
+BC_EXPORT bool checkException(JNIEnv* env, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 
-bool registerNative(JNIEnv* env, jclass cls, const char* name, const char* signature,
-                    void* function);
+BC_EXPORT bool registerNative(JNIEnv* env, jclass cls, const char* name, const char* signature,
+                              void* function);
 
 // Loads the class with the dotted name through the activity's class loader. On success `out`
 // holds a new global reference that the caller owns; on failure `out` is left as it was.
-bool getClass(JNIEnv* env, jclass& out, const char* name);
+BC_EXPORT bool getClass(JNIEnv* env, jclass& out, const char* name);
 
-bool getMethod(JNIEnv* env, jclass cls, jmethodID& out, const char* name, const char* signature);
-bool getStaticMethod(JNIEnv* env, jclass cls, jmethodID& out, const char* name,
-                     const char* signature);
+BC_EXPORT bool getMethod(JNIEnv* env, jclass cls, jmethodID& out, const char* name,
+                         const char* signature);
+BC_EXPORT bool getStaticMethod(JNIEnv* env, jclass cls, jmethodID& out, const char* name,
+                               const char* signature);
 
 // The result of a static String method of the class with the dotted name, as UTF-8. The empty
 // string when the class, the method or the argument cannot be had, when the method throws (the
 // exception is described and cleared) or returns null.
-std::string fetchString(const char* className, const char* methodName);
-std::string fetchString(const char* className, const char* methodName, const char* argument);
+BC_EXPORT std::string fetchString(const char* className, const char* methodName);
+BC_EXPORT std::string fetchString(const char* className, const char* methodName,
+                                  const char* argument);
 
 }  // namespace vantorel

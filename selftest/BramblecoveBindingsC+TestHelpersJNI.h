@@ -10,7 +10,7 @@
 #include "bridge/host_types.h"
 #include "selftest/test_helper_operations.h"
 
-class BramblecoveBindingsC_TestHelpersJNI {
+class BC_EXPORT BramblecoveBindingsC_TestHelpersJNI {
  public:
   static void setJavaVM(JavaVM* vm);
 

@@ -8,7 +8,7 @@
 
 #include "selftest/unit_test_list.h"
 
-class BramblecoveBindingsCUnitTests {
+class BC_EXPORT BramblecoveBindingsCUnitTests {
  public:
   BramblecoveBindingsCUnitTests() = default;
 

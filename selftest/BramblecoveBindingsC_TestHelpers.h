@@ -7,7 +7,7 @@
 #include "bridge/host_types.h"
 #include "selftest/test_helper_operations.h"
 
-class BramblecoveBindingsC_TestHelpers {
+class BC_EXPORT BramblecoveBindingsC_TestHelpers {
  public:
   BramblecoveBindingsC_TestHelpers() = default;
 

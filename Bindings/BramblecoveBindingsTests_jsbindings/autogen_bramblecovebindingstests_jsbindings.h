@@ -83,8 +83,8 @@
   ONE(testRemoveTransientDataObject) \
   ONE(testReturnToGameList)
 
-#define BC_DECLARE_UNIT_TEST_NATIVE(name)                                \
-  bool js_bramblecovebindingstests_BramblecoveBindingsCUnitTests_##name( \
+#define BC_DECLARE_UNIT_TEST_NATIVE(name)                                          \
+  BC_EXPORT bool js_bramblecovebindingstests_BramblecoveBindingsCUnitTests_##name( \
       JSContext* cx, unsigned argc, JS::Value* vp);
 BC_UNIT_TEST_FUNCTIONS(BC_DECLARE_UNIT_TEST_NATIVE)
 #undef BC_DECLARE_UNIT_TEST_NATIVE
@@ -98,13 +98,13 @@ extern const JSFunctionSpec js_bramblecovebindingstests_BramblecoveBindingsCUnit
 extern const JSClass* jsb_BramblecoveBindingsCUnitTests_class;
 extern JSObject* jsb_BramblecoveBindingsCUnitTests_prototype;
 
-bool js_bramblecovebindingstests_BramblecoveBindingsCUnitTests_constructor(JSContext* cx,
-                                                                           unsigned argc,
-                                                                           JS::Value* vp);
-void js_bramblecovebindingstests_BramblecoveBindingsCUnitTests_finalize(JS::GCContext* gcx,
-                                                                        JSObject* obj);
-void js_register_bramblecovebindingstests_BramblecoveBindingsCUnitTests(JSContext* cx,
-                                                                        JSObject* global);
+BC_EXPORT bool js_bramblecovebindingstests_BramblecoveBindingsCUnitTests_constructor(JSContext* cx,
+                                                                                     unsigned argc,
+                                                                                     JS::Value* vp);
+BC_EXPORT void js_bramblecovebindingstests_BramblecoveBindingsCUnitTests_finalize(
+    JS::GCContext* gcx, JSObject* obj);
+BC_EXPORT void js_register_bramblecovebindingstests_BramblecoveBindingsCUnitTests(JSContext* cx,
+                                                                                  JSObject* global);
 
 // The module's registration callback: the class on `global`, which holds no namespace object.
-void register_all_bramblecovebindingstests(JSContext* cx, JSObject* global);
+BC_EXPORT void register_all_bramblecovebindingstests(JSContext* cx, JSObject* global);

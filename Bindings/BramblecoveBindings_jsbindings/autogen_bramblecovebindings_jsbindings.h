@@ -104,8 +104,9 @@
   ONE(showAd)                                                                                  \
   ONE(showStore)
 
-#define BC_DECLARE_BRIDGE_NATIVE(name, ...) \
-  bool js_bramblecovebindings_BramblecoveBindingsC_##name(JSContext* cx, unsigned argc, JS::Value* vp);
+#define BC_DECLARE_BRIDGE_NATIVE(name, ...)                                                       \
+  BC_EXPORT bool js_bramblecovebindings_BramblecoveBindingsC_##name(JSContext* cx, unsigned argc, \
+                                                                    JS::Value* vp);
 BC_BRIDGE_FUNCTIONS(BC_DECLARE_BRIDGE_NATIVE, BC_DECLARE_BRIDGE_NATIVE)
 #undef BC_DECLARE_BRIDGE_NATIVE
 
@@ -120,18 +121,21 @@ extern JSObject* jsb_BramblecoveBindingsC_prototype;
 extern const JSClass* jsb_MTRand_class;
 extern JSObject* jsb_MTRand_prototype;
 
-bool js_bramblecovebindings_BramblecoveBindingsC_constructor(JSContext* cx, unsigned argc,
-                                                             JS::Value* vp);
-void js_bramblecovebindings_BramblecoveBindingsC_finalize(JS::GCContext* gcx, JSObject* obj);
-void js_register_bramblecovebindings_BramblecoveBindingsC(JSContext* cx, JSObject* global);
+BC_EXPORT bool js_bramblecovebindings_BramblecoveBindingsC_constructor(JSContext* cx, unsigned argc,
+                                                                       JS::Value* vp);
+BC_EXPORT void js_bramblecovebindings_BramblecoveBindingsC_finalize(JS::GCContext* gcx,
+                                                                    JSObject* obj);
+BC_EXPORT void js_register_bramblecovebindings_BramblecoveBindingsC(JSContext* cx,
+                                                                    JSObject* global);
 
-bool js_bramblecovebindings_MTRand_constructor(JSContext* cx, unsigned argc, JS::Value* vp);
-bool js_bramblecovebindings_MTRand_rand(JSContext* cx, unsigned argc, JS::Value* vp);
-bool js_bramblecovebindings_MTRand_seed(JSContext* cx, unsigned argc, JS::Value* vp);
-bool js_bramblecovebindings_MTRand_init(JSContext* cx, unsigned argc, JS::Value* vp);
-bool js_bramblecovebindings_MTRand_ctor(JSContext* cx, unsigned argc, JS::Value* vp);
-void js_bramblecovebindings_MTRand_finalize(JS::GCContext* gcx, JSObject* obj);
-void js_register_bramblecovebindings_MTRand(JSContext* cx, JSObject* global);
+BC_EXPORT bool js_bramblecovebindings_MTRand_constructor(JSContext* cx, unsigned argc,
+                                                         JS::Value* vp);
+BC_EXPORT bool js_bramblecovebindings_MTRand_rand(JSContext* cx, unsigned argc, JS::Value* vp);
+BC_EXPORT bool js_bramblecovebindings_MTRand_seed(JSContext* cx, unsigned argc, JS::Value* vp);
+BC_EXPORT bool js_bramblecovebindings_MTRand_init(JSContext* cx, unsigned argc, JS::Value* vp);
+BC_EXPORT bool js_bramblecovebindings_MTRand_ctor(JSContext* cx, unsigned argc, JS::Value* vp);
+BC_EXPORT void js_bramblecovebindings_MTRand_finalize(JS::GCContext* gcx, JSObject* obj);
+BC_EXPORT void js_register_bramblecovebindings_MTRand(JSContext* cx, JSObject* global);
 
 // The module's registration callback: MTRand, then BramblecoveBindingsC, on `global`.
-void register_all_bramblecovebindings(JSContext* cx, JSObject* global);
+BC_EXPORT void register_all_bramblecovebindings(JSContext* cx, JSObject* global);

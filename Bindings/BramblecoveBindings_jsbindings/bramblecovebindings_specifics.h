@@ -6,8 +6,9 @@
 
 // The registration callback that adds getLocalizedString to the global BramblecoveBindingsC
 // (to a new plain object when the module's registration has not run before it).
-void register_bramblecovebindings_js_extensions(JSContext* cx, JSObject* global);
+BC_EXPORT void register_bramblecovebindings_js_extensions(JSContext* cx, JSObject* global);
 
 // getLocalizedString(key, text1, ..., text10): the host's text, null when it is empty.
-bool js_bramblecovebindings_BramblecoveBindingsC_getLocalizedString(JSContext* cx, unsigned argc,
-                                                                   JS::Value* vp);
+BC_EXPORT bool js_bramblecovebindings_BramblecoveBindingsC_getLocalizedString(JSContext* cx,
+                                                                              unsigned argc,
+                                                                              JS::Value* vp);

@@ -81,7 +81,10 @@ TEST_F(ProcessMaps, ListIsTheMapsFileInReverseOrder) {
   ASSERT_NE(code, nullptr);
   EXPECT_TRUE(code->readable);
   EXPECT_TRUE(code->executable);
-  EXPECT_NE(std::string(code->name).find("libbramblecove"), std::string::npos) << code->name;
+  // The reporter's code is linked into this program.
+  char program[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", program, sizeof program - 1), 0);
+  EXPECT_STREQ(code->name, program);
   EXPECT_EQ(find_map_info(list, 0), nullptr);
   free_map_info_list(list);
 }
