@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "bridge/jni_entry.h"
-#include "bridge/jni_text.h"
+#include "jnikit/entry.h"
+#include "jnikit/text.h"
 #include "platform/engine/jni_utility.h"
 
 // A null string is no directory: the one handed over before stays.

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "bridge/jni_entry.h"
-#include "bridge/jni_text.h"
+#include "jnikit/entry.h"
+#include "jnikit/text.h"
 #include "jni/script_host_handle.h"
 #include "platform/engine/log.h"
 #include "platform/script/script_host.h"

@@ -1,6 +1,8 @@
+#include "selftest/BramblecoveBindingsC+TestHelpersJNI.h"
+
 #include <android/log.h>
 
-#include "selftest/BramblecoveBindingsC+TestHelpersJNI.h"
+#include "jnikit/call.h"
 
 using namespace bc::jni;
 

@@ -1,6 +1,6 @@
 // The text measure that decides how a text goes to Java, against its plain definition: where the
 // first NUL ends the text, and whether every byte before it is ASCII.
-#include "bridge/jni_text.h"
+#include "jnikit/text.h"
 
 #include <gtest/gtest.h>
 
