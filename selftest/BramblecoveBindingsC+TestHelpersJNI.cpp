@@ -1,8 +1,7 @@
-#include "selftest/BramblecoveBindingsC+TestHelpersJNI.h"
-
 #include <android/log.h>
 
 #include "jnikit/call.h"
+#include "selftest/BramblecoveBindingsC+TestHelpersJNI.h"
 
 using namespace bc::jni;
 

@@ -10,10 +10,10 @@
 #include "bridge/BCBindingsJNI.h"
 #include "bridge/BramblecoveBindingsC.h"
 #include "selftest/BramblecoveBindingsC+TestHelpersJNI.h"
+#include "tests/bridge/members.h"
 #include "tests/support/allocation_failure.h"
 #include "tests/support/android_log_capture.h"
 #include "tests/support/fake_jni.h"
-#include "tests/bridge/members.h"
 
 namespace {
 
@@ -120,17 +120,30 @@ TEST_F(FakeJniTest, CallRunsTheSequenceInItsOrder) {
         R"(DeleteLocalRef "a")"}},
       {"getLocalizedString",
        [] { BramblecoveBindingsC::getLocalizedString("k", "a", "b", nullptr); },
-       {"GetEnv", "AttachCurrentThread", "ExceptionCheck",
+       {"GetEnv",
+        "AttachCurrentThread",
+        "ExceptionCheck",
         "FindClass com/tovik/bcframework/jni/BCBindings",
         "GetStaticMethodID getLocalizedString "
         "(Ljava/lang/String;[Ljava/lang/String;)Ljava/lang/String;",
-        "FindClass java/lang/String", "NewObjectArray 2", "NewStringUTF a",
-        "SetObjectArrayElement", R"(DeleteLocalRef "a")", "NewStringUTF b",
-        "SetObjectArrayElement", R"(DeleteLocalRef "b")", "NewStringUTF k",
-        R"(CallStaticObjectMethod getLocalizedString("k",["a","b"]))", "ExceptionOccurred",
-        "DeleteLocalRef class com/tovik/bcframework/jni/BCBindings", R"(DeleteLocalRef "k")",
-        R"(DeleteLocalRef ["a","b"])", "DeleteLocalRef class java/lang/String",
-        "GetStringLength", "GetStringRegion", R"(DeleteLocalRef "text")"}},
+        "FindClass java/lang/String",
+        "NewObjectArray 2",
+        "NewStringUTF a",
+        "SetObjectArrayElement",
+        R"(DeleteLocalRef "a")",
+        "NewStringUTF b",
+        "SetObjectArrayElement",
+        R"(DeleteLocalRef "b")",
+        "NewStringUTF k",
+        R"(CallStaticObjectMethod getLocalizedString("k",["a","b"]))",
+        "ExceptionOccurred",
+        "DeleteLocalRef class com/tovik/bcframework/jni/BCBindings",
+        R"(DeleteLocalRef "k")",
+        R"(DeleteLocalRef ["a","b"])",
+        "DeleteLocalRef class java/lang/String",
+        "GetStringLength",
+        "GetStringRegion",
+        R"(DeleteLocalRef "text")"}},
   };
   for (const auto& c : calls) {
     SCOPED_TRACE(c.call);
@@ -180,7 +193,8 @@ TEST_F(FakeJniTest, AnAllocationFailureInsideACallReleasesEverythingAndKeepsTheF
   jni.stringResult = std::u16string(1 << 20, u'\xd800');
   const std::pair<const char*, std::function<void()>> calls[] = {
       {"an argument", [&] { BCBindingsJNI::jniSendMove("a", hugeText); }},
-      {"a text of the array", [&] { BramblecoveBindingsC::getLocalizedString("k", hugeText.c_str(), nullptr); }},
+      {"a text of the array",
+       [&] { BramblecoveBindingsC::getLocalizedString("k", hugeText.c_str(), nullptr); }},
       {"the result", [] { BCBindingsJNI::jniGetGameData(); }},
   };
   for (const auto& [what, call] : calls) {

@@ -28,14 +28,10 @@ struct Row {
   int length;
 };
 constexpr Row kWellFormed[] = {
-    {0x0000, 0x007F, 0x00, 0x7F, 0, 0, 1},
-    {0x0080, 0x07FF, 0xC2, 0xDF, 0x80, 0xBF, 2},
-    {0x0800, 0x0FFF, 0xE0, 0xE0, 0xA0, 0xBF, 3},
-    {0x1000, 0xCFFF, 0xE1, 0xEC, 0x80, 0xBF, 3},
-    {0xD000, 0xD7FF, 0xED, 0xED, 0x80, 0x9F, 3},
-    {0xE000, 0xFFFF, 0xEE, 0xEF, 0x80, 0xBF, 3},
-    {0x10000, 0x3FFFF, 0xF0, 0xF0, 0x90, 0xBF, 4},
-    {0x40000, 0xFFFFF, 0xF1, 0xF3, 0x80, 0xBF, 4},
+    {0x0000, 0x007F, 0x00, 0x7F, 0, 0, 1},           {0x0080, 0x07FF, 0xC2, 0xDF, 0x80, 0xBF, 2},
+    {0x0800, 0x0FFF, 0xE0, 0xE0, 0xA0, 0xBF, 3},     {0x1000, 0xCFFF, 0xE1, 0xEC, 0x80, 0xBF, 3},
+    {0xD000, 0xD7FF, 0xED, 0xED, 0x80, 0x9F, 3},     {0xE000, 0xFFFF, 0xEE, 0xEF, 0x80, 0xBF, 3},
+    {0x10000, 0x3FFFF, 0xF0, 0xF0, 0x90, 0xBF, 4},   {0x40000, 0xFFFFF, 0xF1, 0xF3, 0x80, 0xBF, 4},
     {0x100000, 0x10FFFF, 0xF4, 0xF4, 0x80, 0x8F, 4},
 };
 
@@ -196,8 +192,8 @@ TEST(Codec, EveryEdgeOfTheWellFormedTable) {
       if (lead > 0xFF) continue;
       edges.push_back(std::string(1, static_cast<char>(lead)));
       if (row.length == 1) continue;
-      for (unsigned second : {row.secondLow, row.secondHigh, row.secondLow - 1,
-                              row.secondHigh + 1}) {
+      for (unsigned second :
+           {row.secondLow, row.secondHigh, row.secondLow - 1, row.secondHigh + 1}) {
         std::string sequence{static_cast<char>(lead), static_cast<char>(second)};
         for (int k = 2; k < row.length; ++k) {
           edges.push_back(sequence);  // truncated
@@ -257,9 +253,22 @@ TEST(Codec, NamedEdges) {
 // UTF-16 to UTF-8: every surrogate that is not part of a pair is U+FFFD, wherever it stands.
 TEST(Codec, LoneSurrogatesAndPairsInUtf16) {
   const std::u16string cases[] = {
-      u"\xD800",       u"\xDBFF",        u"\xDC00",       u"\xDFFF",       u"a\xD800",
-      u"a\xDC00",      u"\xD800" u"a",   u"\xDC00\xD800", u"\xD800\xDC00", u"\xDBFF\xDFFF",
-      u"\xD800\xD800\xDC00", u"\xD800\xDC00\xDC00", u"\xFFFF", u"\xE000", u"\x7F\x80\x7FF\x800",
+      u"\xD800",
+      u"\xDBFF",
+      u"\xDC00",
+      u"\xDFFF",
+      u"a\xD800",
+      u"a\xDC00",
+      u"\xD800"
+      u"a",
+      u"\xDC00\xD800",
+      u"\xD800\xDC00",
+      u"\xDBFF\xDFFF",
+      u"\xD800\xD800\xDC00",
+      u"\xD800\xDC00\xDC00",
+      u"\xFFFF",
+      u"\xE000",
+      u"\x7F\x80\x7FF\x800",
   };
   for (const std::u16string& units : cases) {
     SCOPED_TRACE(hex(units));
@@ -283,11 +292,11 @@ TEST(Codec, AViewEndsTheText) {
 // Strings of the bytes and units that matter, and of any, cut at a random length so that a read
 // past the view meets live data.
 TEST(Codec, RandomStringsBothWays) {
-  const unsigned char bytes[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0,
-                                 0xC1, 0xC2, 0xDF, 0xE0, 0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0,
-                                 0xF1, 0xF3, 0xF4, 0xF5, 0xF7, 0xF8, 0xFF};
-  const char16_t units[] = {0x0000, 0x0041, 0x007F, 0x0080, 0x07FF, 0x0800, 0xD7FF, 0xD800,
-                            0xDBFF, 0xDC00, 0xDFFF, 0xE000, 0xFFFD, 0xFFFF};
+  const unsigned char bytes[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF,
+                                 0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xE1, 0xEC, 0xED, 0xEE,
+                                 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xF7, 0xF8, 0xFF};
+  const char16_t units[] = {0x0000, 0x0041, 0x007F, 0x0080, 0x07FF, 0x0800, 0xD7FF,
+                            0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xE000, 0xFFFD, 0xFFFF};
   std::mt19937 random(20261231);
   for (int round = 0; round < 100000; ++round) {
     std::string text(random() % 16, '\0');
