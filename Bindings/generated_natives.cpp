@@ -1,3 +1,4 @@
+// Written by hand, not generated: what the natives of generated_natives.h share out of line.
 #include "Bindings/generated_natives.h"
 
 #include <exception>

@@ -1,3 +1,5 @@
+// Written by hand, not generated: these templates generate the modules' script natives.
+//
 // The generated-native convention of the script bindings, as templates: a module's natives are
 // rows, each a script name with one operation or with its overloads in trial order, and
 // everything else follows from the C++ types of the operations.

@@ -1,10 +1,60 @@
 #include "bridge/BCBindingsJNI.h"
 
 #include <cmath>
+#include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
+#include "jnikit/call.h"
+
 using namespace bc::jni;
+
+namespace bc::jni {
+namespace {
+
+// getLocalizedString's texts: a Java String[] of the const char* texts of a va_list, read up to
+// a null pointer and at most kMaxTexts of them. The list is read when the argument is made, so
+// after the lookup: a failed lookup reads nothing.
+struct TextList {
+  static constexpr int kMaxTexts = 10;
+  va_list* texts;
+};
+
+}  // namespace
+
+// The array, and the String class it needs, are made before the key, and so deleted after it:
+// the order in which the host call makes and deletes them.
+template <>
+struct JavaArg<TextList> {
+  using Code = Join<Chars<'['>, StringCode>::type;
+  using Java = jobjectArray;
+  static constexpr std::size_t kRefs = 2;
+  static constexpr bool kMadeFirst = true;
+  template <class Frame>
+  static jobjectArray toJava(JNIEnv* env, const TextList& list, Frame& frame, bool& failed) {
+    if (failed) return nullptr;
+    const char* texts[TextList::kMaxTexts];
+    int count = 0;
+    while (count < TextList::kMaxTexts) {
+      const char* text = va_arg(*list.texts, const char*);
+      if (!text) break;
+      texts[count++] = text;
+    }
+    const jclass elementClass = frame.keep(env->FindClass("java/lang/String"));
+    const jobjectArray array =
+        elementClass ? frame.keep(env->NewObjectArray(count, elementClass, nullptr)) : nullptr;
+    failed = !array;
+    for (int i = 0; !failed && i < count; ++i) {
+      const LocalRef<jstring> text(env, newJavaString(env, texts[i]));
+      failed = !text.get();
+      if (!failed) env->SetObjectArrayElement(array, i, text.get());
+    }
+    return array;
+  }
+};
+
+}  // namespace bc::jni
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "bridge/host_operations.h"
-#include "bridge/host_types.h"
+#include "jnikit/host_types.h"
 
 class BC_EXPORT BCBindingsJNI {
  public:

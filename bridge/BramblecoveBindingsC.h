@@ -7,7 +7,7 @@
 #include <string>
 
 #include "bridge/host_operations.h"
-#include "bridge/host_types.h"
+#include "jnikit/host_types.h"
 
 class MTRand;
 

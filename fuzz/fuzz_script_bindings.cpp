@@ -30,7 +30,7 @@
 
 #include "Bindings/BramblecoveBindingsTests_jsbindings/autogen_bramblecovebindingstests_jsbindings.h"
 #include "bridge/BCBindingsJNI.h"
-#include "bridge/jni_call.h"
+#include "jnikit/refs.h"
 #include "fuzz/script_program.h"
 #include "fuzz/script_seeds.h"
 #include "jni/app_delegate.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "bridge/jni_entry.h"
 #include "jni/java_path.h"
+#include "jnikit/entry.h"
 #include "platform/engine/jni_utility.h"
 
 // A null string is no directory, nor is a path that names no file (java_path.h): the one

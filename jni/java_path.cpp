@@ -1,6 +1,6 @@
 #include "jni/java_path.h"
 
-#include "bridge/jni_text.h"
+#include "jnikit/text.h"
 #include "platform/engine/log.h"
 
 bool pathFromJava(JNIEnv* env, jstring path, const char* what, std::string* chars) {

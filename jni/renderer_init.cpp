@@ -3,7 +3,7 @@
 // one follows a lost GL context and rebuilds what lived in it.
 #include <jni.h>
 
-#include "bridge/jni_entry.h"
+#include "jnikit/entry.h"
 #include "jni/app_delegate.h"
 #include "platform/engine/director.h"
 #include "platform/engine/gl_resources.h"

@@ -9,9 +9,9 @@
 
 #include <string>
 
-#include "bridge/jni_entry.h"
-#include "bridge/jni_text.h"
 #include "jni/java_path.h"
+#include "jnikit/entry.h"
+#include "jnikit/text.h"
 #include "jni/script_host_handle.h"
 #include "platform/engine/log.h"
 #include "platform/script/script_host.h"

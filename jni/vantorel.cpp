@@ -6,8 +6,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "bridge/jni_call.h"
-#include "bridge/jni_text.h"
+#include "jnikit/refs.h"
+#include "jnikit/text.h"
 
 using bc::jni::LocalRef;
 

@@ -1,5 +1,6 @@
 #include <android/log.h>
 
+#include "jnikit/call.h"
 #include "selftest/BramblecoveBindingsC+TestHelpersJNI.h"
 
 using namespace bc::jni;

@@ -7,7 +7,7 @@
 
 #include <jni.h>
 
-#include "bridge/host_types.h"
+#include "jnikit/host_types.h"
 #include "selftest/test_helper_operations.h"
 
 class BC_EXPORT BramblecoveBindingsC_TestHelpersJNI {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "bridge/host_types.h"
+#include "jnikit/host_types.h"
 #include "selftest/test_helper_operations.h"
 
 class BC_EXPORT BramblecoveBindingsC_TestHelpers {

@@ -2,7 +2,7 @@
 #include <android/log.h>
 #include <jni.h>
 
-#include "bridge/jni_entry.h"
+#include "jnikit/entry.h"
 #include "selftest/BramblecoveBindingsCUnitTests.h"
 
 extern "C" JNIEXPORT jboolean JNICALL

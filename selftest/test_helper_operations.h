@@ -4,7 +4,7 @@
 //
 //   X(family, operation, JNI member, success line, lookup-failure line, parameter kinds...)
 //
-// Families and kinds are those of bridge/host_types.h. The 64-bit success lines take the result;
+// Families and kinds are those of jnikit/host_types.h. The 64-bit success lines take the result;
 // log has no success line.
 #pragma once
 

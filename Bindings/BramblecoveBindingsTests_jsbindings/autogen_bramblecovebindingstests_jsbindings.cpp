@@ -1,3 +1,5 @@
+// Written by hand, not generated: the natives and function table of the module, expanded from
+// the table of its header by Bindings/generated_natives.h.
 #include "Bindings/BramblecoveBindingsTests_jsbindings/autogen_bramblecovebindingstests_jsbindings.h"
 
 #include "Bindings/generated_natives.h"

@@ -1,3 +1,6 @@
+// Written by hand, not generated: the module keeps the file name the bindings' convention gives
+// it, and Bindings/generated_natives.h expands its natives from the table below.
+//
 // The script module "bramblecovebindingstests": the class BramblecoveBindingsCUnitTests, whose
 // constructor object carries one static function per unit test, the runner, the fixture and the
 // two decimal-text functions. Nothing in the library registers it; an embedder that wants it

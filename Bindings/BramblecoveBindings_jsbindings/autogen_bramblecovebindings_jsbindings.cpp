@@ -1,3 +1,5 @@
+// Written by hand, not generated: the natives and function tables of the module, expanded from
+// the tables of its header by Bindings/generated_natives.h.
 #include "Bindings/BramblecoveBindings_jsbindings/autogen_bramblecovebindings_jsbindings.h"
 
 #include <new>

@@ -1,3 +1,6 @@
+// Written by hand, not generated: the module keeps the file name the bindings' convention gives
+// it, and Bindings/generated_natives.h expands its natives from the tables below.
+//
 // The script module "bramblecovebindings": the class BramblecoveBindingsC, whose constructor
 // object carries one static function per bridge operation name, and the generator class MTRand.
 #pragma once

@@ -10,16 +10,17 @@
 #include "bridge/BCBindingsJNI.h"
 #include "bridge/BramblecoveBindingsC.h"
 #include "selftest/BramblecoveBindingsC+TestHelpersJNI.h"
+#include "tests/bridge/members.h"
 #include "tests/support/allocation_failure.h"
 #include "tests/support/android_log_capture.h"
 #include "tests/support/fake_jni.h"
-#include "tests/bridge/members.h"
 
 namespace {
 
 using bctest::FakeJni;
 using bctest::Member;
 using testing::ElementsAre;
+using testing::ElementsAreArray;
 using testing::IsEmpty;
 
 class FakeJniTest : public testing::Test {
@@ -99,15 +100,57 @@ TEST_F(FakeJniTest, EveryCallDeletesItsLocalReferencesOnEveryPath) {
   }
 }
 
+// Each reference is made at its step and deleted by name at its step: the host class first,
+// then the arguments' references, the last made first. getLocalizedString makes its array (and
+// the String class) before the key.
 TEST_F(FakeJniTest, CallRunsTheSequenceInItsOrder) {
-  BCBindingsJNI::jniSendMove("a", "b");
-  EXPECT_THAT(
-      jni.trace,
-      ElementsAre("GetEnv", "AttachCurrentThread", "ExceptionCheck",
-                  "FindClass com/tovik/bcframework/jni/BCBindings",
-                  "GetStaticMethodID sendMove (Ljava/lang/String;Ljava/lang/String;)V",
-                  "NewStringUTF a", "NewStringUTF b", R"(CallStaticVoidMethod sendMove("a","b"))",
-                  "ExceptionOccurred", "DeleteLocalRef", "DeleteLocalRef", "DeleteLocalRef"));
+  jni.stringResult = u"text";
+  const struct {
+    const char* call;
+    std::function<void()> run;
+    std::vector<std::string> trace;
+  } calls[] = {
+      {"sendMove",
+       [] { BCBindingsJNI::jniSendMove("a", "b"); },
+       {"GetEnv", "AttachCurrentThread", "ExceptionCheck",
+        "FindClass com/tovik/bcframework/jni/BCBindings",
+        "GetStaticMethodID sendMove (Ljava/lang/String;Ljava/lang/String;)V", "NewStringUTF a",
+        "NewStringUTF b", R"(CallStaticVoidMethod sendMove("a","b"))", "ExceptionOccurred",
+        "DeleteLocalRef class com/tovik/bcframework/jni/BCBindings", R"(DeleteLocalRef "b")",
+        R"(DeleteLocalRef "a")"}},
+      {"getLocalizedString",
+       [] { BramblecoveBindingsC::getLocalizedString("k", "a", "b", nullptr); },
+       {"GetEnv",
+        "AttachCurrentThread",
+        "ExceptionCheck",
+        "FindClass com/tovik/bcframework/jni/BCBindings",
+        "GetStaticMethodID getLocalizedString "
+        "(Ljava/lang/String;[Ljava/lang/String;)Ljava/lang/String;",
+        "FindClass java/lang/String",
+        "NewObjectArray 2",
+        "NewStringUTF a",
+        "SetObjectArrayElement",
+        R"(DeleteLocalRef "a")",
+        "NewStringUTF b",
+        "SetObjectArrayElement",
+        R"(DeleteLocalRef "b")",
+        "NewStringUTF k",
+        R"(CallStaticObjectMethod getLocalizedString("k",["a","b"]))",
+        "ExceptionOccurred",
+        "DeleteLocalRef class com/tovik/bcframework/jni/BCBindings",
+        R"(DeleteLocalRef "k")",
+        R"(DeleteLocalRef ["a","b"])",
+        "DeleteLocalRef class java/lang/String",
+        "GetStringLength",
+        "GetStringRegion",
+        R"(DeleteLocalRef "text")"}},
+  };
+  for (const auto& c : calls) {
+    SCOPED_TRACE(c.call);
+    jni.trace.clear();
+    c.run();
+    EXPECT_THAT(jni.trace, ElementsAreArray(c.trace));
+  }
 }
 
 TEST_F(FakeJniTest, StringThatCannotBeMadeSkipsTheCallAndIsHandedOver) {
@@ -150,7 +193,8 @@ TEST_F(FakeJniTest, AnAllocationFailureInsideACallReleasesEverythingAndKeepsTheF
   jni.stringResult = std::u16string(1 << 20, u'\xd800');
   const std::pair<const char*, std::function<void()>> calls[] = {
       {"an argument", [&] { BCBindingsJNI::jniSendMove("a", hugeText); }},
-      {"a text of the array", [&] { BramblecoveBindingsC::getLocalizedString("k", hugeText.c_str(), nullptr); }},
+      {"a text of the array",
+       [&] { BramblecoveBindingsC::getLocalizedString("k", hugeText.c_str(), nullptr); }},
       {"the result", [] { BCBindingsJNI::jniGetGameData(); }},
   };
   for (const auto& [what, call] : calls) {

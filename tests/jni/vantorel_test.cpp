@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "bridge/jni_text.h"
+#include "jnikit/text.h"
 #include "tests/support/android_log_capture.h"
 #include "tests/support/jvm.h"
 

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace bctest {
@@ -58,6 +59,18 @@ struct FakeJni::Impl {
       return out + "]";
     }
     return "\"" + narrow(found->second.text) + "\"";
+  }
+
+  // A reference as the trace names it: a string or an array as render() gives it, a class by
+  // its name, a throwable by its exception.
+  std::string describe(jobject ref) {
+    auto found = objects.find(ref);
+    if (!ref || found == objects.end()) return render(ref);
+    const Object& object = found->second;
+    if (object.kind == "class") return "class " + narrow(object.text);
+    if (object.kind == "throwable") return "throwable " + object.elements.at(0);
+    if (object.kind == "object") return "object";
+    return render(ref);
   }
 
   std::string renderArgs(jmethodID id, va_list args) {
@@ -123,7 +136,8 @@ struct FakeJni::Impl {
       self->pending = "java.lang.NoClassDefFoundError";
       return nullptr;
     }
-    return static_cast<jclass>(self->newLocal({"class", {}, {}}));
+    std::u16string wide(name, name + std::strlen(name));
+    return static_cast<jclass>(self->newLocal({"class", std::move(wide), {}}));
   }
   static jmethodID JNICALL GetStaticMethodID(JNIEnv*, jclass, const char* name, const char* sig) {
     self->note(std::string("GetStaticMethodID ") + name + " " + sig);
@@ -221,7 +235,7 @@ struct FakeJni::Impl {
     return 0;
   }
   static void JNICALL DeleteLocalRef(JNIEnv*, jobject ref) {
-    self->note("DeleteLocalRef", true);
+    self->note("DeleteLocalRef " + self->describe(ref), true);
     if (ref && !self->locals.erase(ref)) {
       self->fake->trace.push_back("DeleteLocalRef of a bad ref");
       return;

@@ -49,9 +49,10 @@ class FakeJni {
   void throwPending(const std::string& name);
 
   // What happened: every JNI function called ("FindClass com/...", "CallStaticVoidMethod
-  // sendMove(\"a\",\"b\")", ...), the local and global references still alive, the pending
-  // exception's name ("" when none), and every function other than the exception and release
-  // functions that was called while an exception was pending.
+  // sendMove(\"a\",\"b\")", "DeleteLocalRef \"a\"", "DeleteLocalRef class java/lang/String",
+  // "DeleteLocalRef [\"a\",null]", ...), the local and global references still alive, the pending exception's
+  // name ("" when none), and every function other than the exception and release functions
+  // that was called while an exception was pending.
   std::vector<std::string> trace;
   std::set<jobject> liveLocalRefs() const;
   std::set<jobject> liveGlobalRefs() const;

@@ -1,10 +1,11 @@
 // The text measure that decides how a text goes to Java, against its plain definition: where the
 // first NUL ends the text, and whether every byte before it is ASCII.
-#include "bridge/jni_text.h"
+#include "jnikit/text.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -53,6 +54,24 @@ TEST(MeasureText, CStringsAgreeWithThePlainDefinitionAtEveryAlignment) {
     const bc::jni::TextExtent measured = bc::jni::measureCString(buffer + offset);
     ASSERT_EQ(measured.length, expected.length) << round;
     ASSERT_EQ(measured.ascii, expected.ascii) << round;
+  }
+}
+
+// Each C string at the end of a heap block of its own size, at every alignment: the sanitizer
+// build sees a read past its NUL.
+TEST(MeasureText, CStringsAreReadNoFurtherThanTheirEnds) {
+  std::mt19937 random(99991);
+  for (int round = 0; round < 20000; ++round) {
+    const size_t offset = random() % 8;
+    std::string text(random() % 40, 'x');
+    for (char& c : text) {
+      if (random() % 4 == 0) c = static_cast<char>(0x80 + random() % 0x80);
+    }
+    const auto block = std::make_unique<char[]>(offset + text.size() + 1);
+    std::memcpy(block.get() + offset, text.c_str(), text.size() + 1);
+    const bc::jni::TextExtent measured = bc::jni::measureCString(block.get() + offset);
+    ASSERT_EQ(measured.length, text.size()) << round;
+    ASSERT_EQ(measured.ascii, plainMeasure(text).ascii) << round;
   }
 }
 

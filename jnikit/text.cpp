@@ -1,4 +1,4 @@
-#include "bridge/jni_text.h"
+#include "jnikit/text.h"
 
 #include <cstdint>
 #include <cstring>

@@ -20,8 +20,9 @@ struct TextExtent {
   bool ascii;
 };
 inline TextExtent measureText(const char* text, size_t size);
-// The same for a NUL-terminated text, without a pass of its own for the length.
-inline TextExtent measureCString(const char* text);
+// The same for a NUL-terminated text. It reads nothing past the NUL: strlen, which may read
+// whole words, is the C library's to do safely; our word loop then runs over the text alone.
+inline TextExtent measureCString(const char* text) { return measureText(text, std::strlen(text)); }
 
 // The Java string of `length` bytes of UTF-8 that are not all ASCII, through UTF-16.
 jstring newJavaStringFromUtf8(JNIEnv* env, const char* text, size_t length);
@@ -84,35 +85,7 @@ inline TextExtent extentFrom(const char* text, size_t size, size_t at) {
   return {nul ? static_cast<size_t>(static_cast<const char*>(nul) - text) : size, false};
 }
 
-// An aligned word of memory at or before `at`. An aligned word never crosses a page, so the
-// bytes around a text that share its words can be read (as the C library's strlen reads them),
-// though they belong to no object: the address sanitizer is told not to mind.
-using AliasedWord = std::uint64_t __attribute__((may_alias));
-__attribute__((no_sanitize_address)) inline std::uint64_t alignedWord(const char* at) {
-  return *reinterpret_cast<const AliasedWord*>(reinterpret_cast<std::uintptr_t>(at) &
-                                               ~std::uintptr_t{7});
-}
-
 }  // namespace detail
-
-inline TextExtent measureCString(const char* text) {
-  using namespace detail;
-  // The first word's bytes before the text are made plain ('A'), so that only the text's own
-  // bytes can be flagged.
-  const unsigned skipped = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(text) & 7);
-  std::uint64_t word = alignedWord(text);
-  if (skipped) {
-    const std::uint64_t before = (std::uint64_t{1} << (8 * skipped)) - 1;
-    word = (word & ~before) | (0x4141414141414141ull & before);
-  }
-  for (const char* at = text - skipped;; at += 8, word = alignedWord(at)) {
-    if (const std::uint64_t special = specialBytes(word)) {
-      const char* first = at + firstFlagged(special);
-      if (*first == '\0') return {static_cast<size_t>(first - text), true};
-      return {static_cast<size_t>(first - text) + std::strlen(first), false};
-    }
-  }
-}
 
 inline TextExtent measureText(const char* text, size_t size) {
   using namespace detail;

@@ -1,4 +1,4 @@
-#include "bridge/jni_entry.h"
+#include "jnikit/entry.h"
 
 #include <android/log.h>
 

@@ -1,13 +1,14 @@
-// The vocabulary of the host-operation rows (host_operations.h): how each parameter kind and
-// each family looks in the JNI layer and in the facade.
+// The vocabulary of the rows of the host-call layers (the bridge's host operations, the
+// self-test's helper operations): how each parameter kind and each family looks in a JNI layer
+// and in the facade above it.
 #pragma once
 
 #include <jni.h>
 
 #include <string>
 
-#include "bridge/jni_call.h"
-#include "bridge/table_macros.h"
+#include "jnikit/families.h"
+#include "jnikit/table_macros.h"
 
 namespace bc::host {
 
