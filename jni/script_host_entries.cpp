@@ -10,9 +10,9 @@
 #include <string>
 
 #include "jni/java_path.h"
+#include "jni/script_host_handle.h"
 #include "jnikit/entry.h"
 #include "jnikit/text.h"
-#include "jni/script_host_handle.h"
 #include "platform/engine/log.h"
 #include "platform/script/script_host.h"
 
