@@ -12,7 +12,6 @@
 #include "jni/java_path.h"
 #include "jni/script_host_handle.h"
 #include "jnikit/entry.h"
-#include "jnikit/text.h"
 #include "platform/engine/log.h"
 #include "platform/script/script_host.h"
 
@@ -52,7 +51,7 @@ JNIEXPORT jlong JNICALL Java_standin_engine_ScriptHost_nativeGetInstance(JNIEnv*
 }
 
 // Errors of the script go to the host's error reporter; the entry returns normally. The whole
-// text is evaluated, a U+0000 in it included.
+// text is evaluated as Java holds it, a U+0000 or a lone surrogate in it included.
 JNIEXPORT void JNICALL Java_standin_engine_ScriptHost_nativeEvaluateString(JNIEnv* env, jclass,
                                                                            jlong handle,
                                                                            jstring text) {
@@ -61,8 +60,11 @@ JNIEXPORT void JNICALL Java_standin_engine_ScriptHost_nativeEvaluateString(JNIEn
       engine::log("script host: no script text");
       return false;
     }
-    const std::string chars = bc::jni::utf8FromJava(env, text);
-    return host.evaluateString(chars.data(), chars.size());
+    // The engine takes the Java string's own UTF-16: nothing is lost or replaced on the way.
+    const jsize length = env->GetStringLength(text);
+    std::u16string units(static_cast<size_t>(length), u'\0');
+    env->GetStringRegion(text, 0, length, reinterpret_cast<jchar*>(units.data()));
+    return host.evaluateString(units.data(), units.size());
   });
 }
 

@@ -388,7 +388,24 @@ void ScriptHost::endTurn() {
   JS::ClearKeptObjects(cx);
 }
 
-bool ScriptHost::evaluate(const char* text, size_t length, const char* fileName) {
+namespace {
+
+// The engine's code unit for a text of `Char`s: UTF-8 bytes or UTF-16 units.
+template <class Char>
+struct SourceUnit;
+template <>
+struct SourceUnit<char> {
+  using Type = mozilla::Utf8Unit;
+};
+template <>
+struct SourceUnit<char16_t> {
+  using Type = char16_t;
+};
+
+}  // namespace
+
+template <class Char>
+bool ScriptHost::evaluate(const Char* text, size_t length, const char* fileName) {
   if (m_deferred != Deferred::None) {
     engine::log("script host: a %s waits for the running script; not running another",
                 m_deferredName);
@@ -400,7 +417,7 @@ bool ScriptHost::evaluate(const char* text, size_t length, const char* fileName)
     RunningScope running(m_running);
     JS::CompileOptions options(cx);
     if (fileName) options.setFileAndLine(fileName, 1);
-    JS::SourceText<mozilla::Utf8Unit> source;
+    JS::SourceText<typename SourceUnit<Char>::Type> source;
     JS::RootedValue ignored(cx);
     ok = source.init(cx, text, length, JS::SourceOwnership::Borrowed) &&
          JS::Evaluate(cx, options, source, &ignored);
@@ -415,13 +432,22 @@ bool ScriptHost::evaluateString(const char* text) {
   return evaluateString(text, text ? strlen(text) : 0);
 }
 
-bool ScriptHost::evaluateString(const char* text, size_t length) {
+template <class Char>
+bool ScriptHost::evaluateText(const Char* text, size_t length) {
   if (!m_context) {
     engine::log("script host: not started");
     return false;
   }
   if (!text) return false;
   return evaluate(text, length, nullptr);
+}
+
+bool ScriptHost::evaluateString(const char* text, size_t length) {
+  return evaluateText(text, length);
+}
+
+bool ScriptHost::evaluateString(const char16_t* text, size_t length) {
+  return evaluateText(text, length);
 }
 
 bool ScriptHost::runScript(const char* path) {

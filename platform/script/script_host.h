@@ -84,6 +84,8 @@ class ScriptHost {
   bool evaluateString(const char* text);
   // The same for `length` bytes of UTF-8, NUL bytes included (the engine sees them as U+0000).
   bool evaluateString(const char* text, size_t length);
+  // The same for `length` UTF-16 units, as a Java string holds them: a lone surrogate stays one.
+  bool evaluateString(const char16_t* text, size_t length);
   // Runs a script file: an absolute path as given, any other through the engine's search paths.
   // A path that is not a readable regular file, or a file larger than kScriptFileLimit
   // (script_file.h), gives false and a log line. False as above.
@@ -116,7 +118,10 @@ class ScriptHost {
   void destroyContext();
   bool defer(Deferred what, const char* asked);
   void runDeferred();
-  bool evaluate(const char* text, size_t length, const char* fileName);
+  template <class Char>
+  bool evaluateText(const Char* text, size_t length);
+  template <class Char>
+  bool evaluate(const Char* text, size_t length, const char* fileName);
   bool reportAndClear(bool ok);
   void endTurn();
   bool claimedByThisThread();

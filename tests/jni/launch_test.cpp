@@ -248,9 +248,9 @@ TEST_F(LaunchTest, RunFindsScriptsByPathAndSearchPath) {
   }
 }
 
-// The whole text reaches the engine, a U+0000 in it included: outside a string it makes the
-// text a syntax error, inside one it is a character of the string.
-TEST_F(LaunchTest, EvaluateTakesTheWholeTextWithItsNuls) {
+// The whole text reaches the engine as Java holds it, a U+0000 in it included: outside a string
+// it makes the text a syntax error, inside one it is a character of the string.
+TEST_F(LaunchTest, EvaluateTakesTheWholeTextAsJavaHoldsIt) {
   using namespace std::string_literals;
   bctest::EngineLogCapture log;
   const jlong host = handle();
@@ -261,6 +261,12 @@ TEST_F(LaunchTest, EvaluateTakesTheWholeTextWithItsNuls) {
   EXPECT_THAT(log.take(), ElementsAre());
   EXPECT_EQ(evaluate("withNul.length + ',' + withNul.charCodeAt(1) + ',' + withNul.codePointAt(3)"),
             "\"5,0,127807\"");
+  // Lone surrogates in a string literal stay what they are: no U+FFFD takes their place.
+  const std::u16string lone = u"var lone = 'x"s + char16_t{0xD800} + u"y"s + char16_t{0xDC00} + u"';"s;
+  java::nativeEvaluateString(host, lone);
+  EXPECT_THAT(log.take(), ElementsAre());
+  EXPECT_EQ(evaluate("lone.length + ',' + lone.charCodeAt(1) + ',' + lone.charCodeAt(3)"),
+            "\"4,55296,56320\"");
 }
 
 // A path with U+0000 or a lone surrogate names no file: nothing runs, not even the file that
