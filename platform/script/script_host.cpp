@@ -428,9 +428,6 @@ bool ScriptHost::evaluate(const Char* text, size_t length, const char* fileName)
   return ok;
 }
 
-bool ScriptHost::evaluateString(const char* text) {
-  return evaluateString(text, text ? strlen(text) : 0);
-}
 
 template <class Char>
 bool ScriptHost::evaluateText(const Char* text, size_t length) {
@@ -442,8 +439,8 @@ bool ScriptHost::evaluateText(const Char* text, size_t length) {
   return evaluate(text, length, nullptr);
 }
 
-bool ScriptHost::evaluateString(const char* text, size_t length) {
-  return evaluateText(text, length);
+bool ScriptHost::evaluateString(const char* text) {
+  return evaluateText(text, text ? strlen(text) : 0);
 }
 
 bool ScriptHost::evaluateString(const char16_t* text, size_t length) {

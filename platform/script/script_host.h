@@ -82,9 +82,8 @@ class ScriptHost {
   // line and gives false. False without a running host, and while a clean-up, reset or start
   // waits for the running script (a script would start on a context about to go).
   bool evaluateString(const char* text);
-  // The same for `length` bytes of UTF-8, NUL bytes included (the engine sees them as U+0000).
-  bool evaluateString(const char* text, size_t length);
-  // The same for `length` UTF-16 units, as a Java string holds them: a lone surrogate stays one.
+  // The same for `length` UTF-16 units, as a Java string holds them: a U+0000 or a lone
+  // surrogate in it stays what it is.
   bool evaluateString(const char16_t* text, size_t length);
   // Runs a script file: an absolute path as given, any other through the engine's search paths.
   // A path that is not a readable regular file, or a file larger than kScriptFileLimit
